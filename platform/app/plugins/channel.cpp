@@ -1,0 +1,10 @@
+// Placeholder until the family's commands land.
+#include "platform/app/core_plugins.hpp"
+
+namespace vex::app {
+
+Plugin create_channel_plugin() {
+  return std::move(*build_plugin(new_plugin_builder("__vexkit_channel__")));
+}
+
+}  // namespace vex::app

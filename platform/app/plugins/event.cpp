@@ -1,0 +1,10 @@
+// Placeholder until the family's commands land.
+#include "platform/app/core_plugins.hpp"
+
+namespace vex::app {
+
+Plugin create_event_plugin() {
+  return std::move(*build_plugin(new_plugin_builder("event")));
+}
+
+}  // namespace vex::app
