@@ -56,7 +56,7 @@ class App {
   // State kept by the application for the plugins, one value per type (created on first use).
   template <class T>
   T& managed() const {
-    return *std::static_pointer_cast<T>(managed_slot(typeid(T), [] { return std::make_shared<T>(); }));
+    return *std::static_pointer_cast<T>(managed_slot(typeid(T), []() -> std::shared_ptr<void> { return std::make_shared<T>(); }));
   }
 
   // Runs `task` on one of the application's task threads.

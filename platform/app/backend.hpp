@@ -72,6 +72,13 @@ class BackendHost {
                                  std::string_view message, BridgeReply reply) = 0;
   // A window was closed and destroyed.
   virtual void on_window_destroyed(std::string_view window_label) = 0;
+  // The engine committed a new document in the top frame of a web view (a load, a reload, or a
+  // navigation to another page; not a same-document navigation): the old page and everything it
+  // registered (its event listeners) are gone.
+  virtual void on_page_committed(std::string_view webview_label, std::string_view url) {
+    static_cast<void>(webview_label);
+    static_cast<void>(url);
+  }
 };
 
 class Backend {
