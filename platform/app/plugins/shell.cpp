@@ -1,10 +1,76 @@
-// Placeholder until the family's commands land.
+// The shell service "shell".
+//
+//   open  {path, with?} -> null. `path` must pass check_open_target; the link then goes to the
+//         desktop's default handler for its scheme (Backend::open_with_default_handler: GIO's
+//         launcher on GTK). No shell and no command line is ever built from the page's text.
+//         `with` (a program to open it with) must be absent or null: only the default handler opens.
+//   execute, spawn, stdin_write, kill -> always an error: this application runs no child process
+//         for the page. They are not granted to the page either; the answer is the same for a
+//         caller that gets past the check.
+#include "platform/app/plugins/shell.hpp"
+
+#include <array>
+#include <utility>
+
+#include "platform/app/app.hpp"
 #include "platform/app/core_plugins.hpp"
+#include "platform/app/plugins/bridge_args.hpp"
+#include "platform/web/url.hpp"
 
 namespace vex::app {
+namespace {
+
+namespace args = bridge_args;
+
+constexpr std::array<std::string_view, 4> openable_schemes = {"http", "https", "mailto", "tel"};
+
+// A refused target is echoed in the error; a very long one is cut so the message stays readable.
+std::string shown_target(std::string_view target) {
+  constexpr std::size_t shown = 200;
+  if (target.size() <= shown) return "`" + std::string(target) + "`";
+  return "`" + std::string(target.substr(0, shown)) + "...`";
+}
+
+web::Result<Json> open(const Invoke& invoke) {
+  auto target = args::required_string(invoke, "path");
+  if (!target) return std::move(target).error();
+  if (const Json& with = args::optional_value(invoke, "with"); !with.is_null()) {
+    return args::invalid(invoke, "with",
+                         "opening with a named program is not allowed: links open with the default handler");
+  }
+  auto link = check_open_target(*target);
+  if (!link) return std::move(link).error();
+  // The backend's launcher belongs to the main thread.
+  auto opened = invoke.app.run_on_main_thread([&] { return invoke.app.backend().open_with_default_handler(*link); });
+  if (!opened) return web::make_error("cannot open " + shown_target(*link) + ": " + opened.error().description);
+  return Json(nullptr);
+}
+
+web::Result<Json> no_child_processes(const Invoke& invoke) {
+  return web::make_error("Command " + std::string(invoke.command) +
+                         " refused: child processes are not available to the page");
+}
+
+}  // namespace
+
+web::Result<std::string> check_open_target(std::string_view target) {
+  auto url = web::parse_url(target);
+  if (url) {
+    for (std::string_view scheme : openable_schemes) {
+      if (url->scheme() == scheme) return std::string(url->href());
+    }
+  }
+  return web::make_error(shown_target(target) +
+                         " is not allowed to be opened: only http, https, mailto and tel links are");
+}
 
 Plugin create_shell_plugin() {
-  return std::move(*build_plugin(new_plugin_builder("shell")));
+  PluginBuilder builder = new_plugin_builder("shell");
+  add_plugin_command(builder, "open", Command{open, CommandThread::task});
+  for (const char* name : {"execute", "spawn", "stdin_write", "kill"}) {
+    add_plugin_command(builder, name, Command{no_child_processes, CommandThread::task});
+  }
+  return std::move(*build_plugin(std::move(builder)));
 }
 
 }  // namespace vex::app
