@@ -17,6 +17,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,6 +127,8 @@ class GtkBackend final : public Backend {
  private:
   BackendHost* host_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;  // the only one; never WebKit's default context
+  std::filesystem::path profile_data_directory_;   // the folders web_context_ was made with
+  std::filesystem::path profile_cache_directory_;
   std::thread::id main_thread_;
   std::atomic<bool> runtime_ready_{false};
   int exit_code_ = 0;
