@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,7 +47,8 @@ struct CommandGrant {
   OriginRule origin;
 };
 
-using GrantTable = std::map<std::string, std::vector<CommandGrant>>;
+// Ordered by the bytes of the command key; lookups take a string_view.
+using GrantTable = std::map<std::string, std::vector<CommandGrant>, std::less<>>;
 using ResolvedScope = Json;
 
 struct CommandGrantTables {

@@ -195,6 +195,15 @@ struct PackagingSection {
 // Plugin name -> the JSON settings that plugin reads at its set-up.
 using PluginSettings = std::map<std::string, Json>;
 
+// The default settings of the packaging subsections of other platforms.
+RpmPackaging default_rpm_packaging();
+MacosPackaging default_macos_packaging();
+IosPackaging default_ios_packaging();
+
+// Insert under a key; each gives back the value displaced, if any.
+std::optional<Json> json_object_insert(Json::object_t& object, std::string key, Json value);
+std::optional<Json> plugin_settings_insert(PluginSettings& settings, std::string plugin_name, Json value);
+
 struct ShellConfiguration {
   std::optional<std::string> schema_ref;
   std::optional<std::string> display_name;

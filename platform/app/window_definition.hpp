@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -115,5 +116,8 @@ struct WindowDefinition {
 };
 
 inline constexpr int window_definition_key_count = 57;
+
+// An owned path from its text, as written (no normalisation, nothing read from the file system).
+std::filesystem::path path_from_text(std::string_view text);
 
 }  // namespace vex::app
