@@ -1,0 +1,95 @@
+"""The navigation guard in the real window: links clicked with the mouse to a host on the list and
+to one off it, in the same window and as new windows, and a server redirect off the list.
+
+Real host names reach the loopback server through the standard http_proxy variable: the page
+server doubles as a plain HTTP proxy that serves fonts.googleapis.com (on the list) and
+evil.example (off it) from local folders and logs every request, so "no request left for a
+refused host" is checked at the proxy."""
+
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+from harness import check  # noqa: E402
+
+ALLOWED = "fonts.googleapis.com"
+REFUSED = "evil.example"
+# How long a refused click is given to show a request or a page change that must not come.
+QUIET = 1.5
+
+
+def redirect_to_refused_host(handler) -> None:
+    handler._answer(302, b"", headers={"Location": f"http://{REFUSED}/e2e/redirected.html"})
+
+
+def test_navigation_guard(ctx: harness.Context) -> None:
+    server = ctx.server("navigation", virtual_hosts={ALLOWED: "navigation/fonts",
+                                                    REFUSED: "navigation/evil"},
+                        routes={(None, "/app/redirect-evil"): redirect_to_refused_host})
+    app = ctx.app(extra_env=ctx.proxy_env())
+
+    ready = server.wait_report("ready")
+    page_id = ready.value["id"]
+    window = harness.wait_window(ctx.display, "^VEXLORA$")
+    origin = harness.window_geometry(ctx.display, window)
+
+    def click_link(centre: dict) -> None:
+        harness.click(ctx.display, origin.x + centre["x"], origin.y + centre["y"])
+
+    def still_on_page(what: str) -> None:
+        clicked = len(server.reports_named("tick"))
+        time.sleep(QUIET)
+        check(not server.requests_for(host=REFUSED), f"{what}: a request reached {REFUSED}: "
+              f"{server.requests_for(host=REFUSED)}")
+        check(not server.reports_named("leaving"), f"{what}: the page was left")
+        later = server.reports_named("tick")[clicked:]
+        check(later and all(t.value["id"] == page_id and t.href == ctx.hosted_url for t in later),
+              f"{what}: the page did not stay: {[(t.href, t.value) for t in later]}")
+
+    # Frames: a srcdoc frame (a document of the page's own) loads; a frame from a host off the
+    # list does not (the engine does not say which frame a navigation is for, so the list holds
+    # for frames too).
+    srcdoc = server.wait_report("srcdoc-frame")
+    check(srcdoc.value["origin"] == "about:srcdoc", f"srcdoc frame: {srcdoc.value}")
+
+    links = ready.value["links"]
+    click_link(links["refused"])
+    still_on_page("link to a host off the list")
+    ctx.screenshot("navigation-refused")
+
+    click_link(links["blank-refused"])
+    still_on_page("new-window link to a host off the list")
+
+    click_link(links["redirect-refused"])
+    server.wait_request(host="127.0.0.1", path="/app/redirect-evil")
+    still_on_page("redirect to a host off the list")
+    check(not server.reports_named("evil"), "a page of the refused host ran")
+
+    # A link to a host on the list navigates the window, through the proxy.
+    click_link(links["allowed"])
+    request = server.wait_request(host=ALLOWED, path="/e2e/allowed.html")
+    check(request.proxied, "the allowed host was not reached through the proxy")
+    arrived = server.wait_report("arrived")
+    check(arrived.href.startswith(f"http://{ALLOWED}/e2e/allowed.html"), f"arrived at {arrived.href}")
+    ctx.screenshot("navigation-allowed")
+
+    # Back to the application, then a new-window link to the allowed host: same window.
+    click_link(arrived.value["home"])
+    back = server.wait_report("ready", after=1)
+    check(back.href == ctx.hosted_url, f"back at {back.href}")
+    click_link(back.value["links"]["blank-allowed"])
+    again = server.wait_report("arrived", after=1)
+    check("via=blank" in again.href, f"new-window link arrived at {again.href}")
+    check(harness.find_windows(ctx.display, "^VEXLORA$") == [window],
+          "a second window was opened")
+
+    check(not server.requests_for(host=REFUSED), "a request reached the refused host")
+    harness.close_window(ctx.display, window)
+    code = app.wait(timeout=15)
+    check(code == 0, f"exit code {code}")
+
+
+if __name__ == "__main__":
+    harness.main(test_navigation_guard)
