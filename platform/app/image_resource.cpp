@@ -1,0 +1,141 @@
+#include "platform/app/image_resource.hpp"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace vex::app {
+
+namespace {
+
+std::string size_text(std::uint64_t width, std::uint64_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+web::Result<void> check_size(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) return web::make_error("image size " + size_text(width, height) + " is empty");
+  if (width > max_image_side || height > max_image_side || width * height > max_image_pixels) {
+    return web::make_error("image size " + size_text(width, height) + " is too large");
+  }
+  return {};
+}
+
+// The gdk-pixbuf loader for the format the bytes begin with, if it is one we decode.
+std::optional<const char*> sniff_format(std::span<const std::uint8_t> bytes) {
+  auto begins = [&](std::initializer_list<std::uint8_t> magic) {
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+  };
+  if (begins({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return "png";
+  if (begins({0xFF, 0xD8, 0xFF})) return "jpeg";
+  if (begins({0x00, 0x00, 0x01, 0x00})) return "ico";
+  if (begins({'B', 'M'})) return "bmp";
+  if (begins({'G', 'I', 'F', '8'})) return "gif";
+  return std::nullopt;
+}
+
+// Set by the loader's "size-prepared" signal: the size the image declares, checked before the
+// loader takes memory for its pixels.
+struct SizeGuard {
+  bool too_large = false;
+  int width = 0;
+  int height = 0;
+};
+
+void size_prepared_cb(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  auto* guard = static_cast<SizeGuard*>(data);
+  guard->width = width;
+  guard->height = height;
+  if (width <= 0 || height <= 0 || !check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
+    guard->too_large = true;
+    gdk_pixbuf_loader_set_size(loader, 1, 1);  // decode nothing of size
+  }
+}
+
+std::string take_message(GError* error, const char* fallback) {
+  std::string message = error != nullptr && error->message != nullptr ? error->message : fallback;
+  if (error != nullptr) g_error_free(error);
+  return message;
+}
+
+}  // namespace
+
+web::Result<IconImage> make_rgba_image(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+  if (auto size = check_size(width, height); !size) return std::move(size).error();
+  const std::uint64_t expected = std::uint64_t{width} * height * 4;
+  if (rgba.size() != expected) {
+    return web::make_error("image of size " + size_text(width, height) + " needs " + std::to_string(expected) +
+                           " bytes of RGBA, found " + std::to_string(rgba.size()));
+  }
+  return IconImage{.rgba = std::move(rgba), .width = width, .height = height};
+}
+
+web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
+  auto format = sniff_format(bytes);
+  if (!format) return web::make_error("unsupported image format (expected PNG, JPEG, ICO, BMP or GIF)");
+
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(*format, &error);
+  if (loader == nullptr) return web::make_error("cannot decode " + std::string(*format) + ": " + take_message(error, "no loader"));
+  SizeGuard guard;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(size_prepared_cb), &guard);
+
+  bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) != FALSE;
+  std::string failure;
+  if (!written) failure = take_message(error, "unreadable data");
+  error = nullptr;
+  // Closing is needed even after a failed write; its own error then adds nothing.
+  bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr) != FALSE;
+  if (written && !closed) failure = take_message(error, "truncated data");
+
+  if (guard.too_large) {
+    g_object_unref(loader);
+    return web::make_error("image size " + size_text(static_cast<std::uint64_t>(std::max(guard.width, 0)),
+                                                     static_cast<std::uint64_t>(std::max(guard.height, 0))) +
+                           " is too large or empty");
+  }
+  GdkPixbuf* decoded = failure.empty() ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (decoded == nullptr) {
+    g_object_unref(loader);
+    return web::make_error("invalid " + std::string(*format) + " image: " + (failure.empty() ? "no image" : failure));
+  }
+  // Every format becomes 8-bit RGBA.
+  GdkPixbuf* rgba = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
+  g_object_unref(loader);
+  if (rgba == nullptr) return web::make_error("cannot convert the image to RGBA");
+
+  const int width = gdk_pixbuf_get_width(rgba);
+  const int height = gdk_pixbuf_get_height(rgba);
+  const int stride = gdk_pixbuf_get_rowstride(rgba);
+  const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(out.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) * 4,
+                pixels + static_cast<std::ptrdiff_t>(row) * stride, static_cast<std::size_t>(width) * 4);
+  }
+  g_object_unref(rgba);
+  return make_rgba_image(std::move(out), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+}
+
+web::Result<IconImage> read_image_file(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return web::make_error("no image file at " + path.string());
+  auto size = std::filesystem::file_size(path, error);
+  if (error) return web::make_error("cannot read " + path.string() + ": " + error.message());
+  if (size > max_image_file_size) return web::make_error("image file " + path.string() + " is too large");
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(size);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    return web::make_error("cannot read " + path.string());
+  }
+  auto image = decode_image(bytes);
+  if (!image) return web::make_error(path.string() + ": " + image.error().description);
+  return image;
+}
+
+}  // namespace vex::app
