@@ -185,6 +185,26 @@ def screenshot(display: str, path: Path) -> Path:
     return path
 
 
+def pixel(display: str, x: int, y: int) -> tuple[int, int, int]:
+    """The colour of one screen pixel, as (red, green, blue) in 0..255."""
+    out = x_run(display, "import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8",
+                "txt:-", timeout=30)
+    match = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
+    check(match is not None, f"cannot read pixel {x},{y}: {out}")
+    return tuple(int(v) for v in match.groups())
+
+
+def wait_pixel(display: str, x: int, y: int, rgb: tuple[int, int, int], timeout: float = 15,
+               tolerance: int = 8) -> None:
+    """Waits until the screen shows ``rgb`` at x, y (the page has been painted)."""
+    def matches():
+        return all(abs(a - b) <= tolerance for a, b in zip(pixel(display, x, y), rgb))
+    try:
+        wait_until(matches, timeout, f"colour {rgb} at {x},{y}", interval=0.2)
+    except HarnessError as error:
+        raise HarnessError(f"{error}; the screen shows {pixel(display, x, y)} there") from None
+
+
 def click(display: str, x: int, y: int) -> None:
     x_run(display, "xdotool", "mousemove", "--sync", str(x), str(y))
     x_run(display, "xdotool", "click", "1")

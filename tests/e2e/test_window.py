@@ -11,6 +11,8 @@ import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 SCREEN = (1920, 1080)
+PAGE_BACKGROUND = (0x1F, 0x4E, 0x8C)  # sites/window/app/index.html
+PAGE_BORDER = (0xF2, 0xB7, 0x05)
 
 
 def icon_sizes(xprop_output: str) -> list[tuple[int, int]]:
@@ -48,18 +50,24 @@ def test_main_window(ctx: harness.Context) -> None:
     check((app.xdg_data_home / "com.vexlora.desktop").is_dir(), "no profile folder")
     check((app.xdg_cache_home / "com.vexlora.desktop").is_dir(), "no cache folder")
 
+    # The page is painted in the window: its background in the middle, its 8-pixel border at the
+    # client area's top-left corner.
+    harness.wait_pixel(ctx.display, geometry.x + geometry.width // 2,
+                       geometry.y + geometry.height // 4, PAGE_BACKGROUND)
+    harness.wait_pixel(ctx.display, geometry.x + 3, geometry.y + 3, PAGE_BORDER)
     shot = ctx.screenshot("window")
     print(f"screenshot: {shot}")
 
     # Made smaller than its minimum from outside, the window keeps its content at the minimum.
     harness.x_run(ctx.display, "xdotool", "windowsize", str(window), "600", "400")
-    resized = server.wait_report("resized")
-    check(resized.value["width"] >= 1024 and resized.value["height"] >= 700,
-          f"page viewport after shrinking: {resized.value}")
+    server.wait_report("resized")
     settled = harness.wait_until(
         lambda: (g := harness.window_geometry(ctx.display, window)).width >= 1024
         and g.height >= 700 and g, 10, "the window to return to its minimum size")
     check((settled.width, settled.height) == (1024, 700), f"after shrinking: {settled}")
+    harness.wait_until(lambda: server.reports_named("resized")[-1].value
+                       == {"width": 1024, "height": 700}, 10, "the page to see 1024 x 700")
+    harness.wait_pixel(ctx.display, settled.x + 1024 - 3, settled.y + 700 - 3, PAGE_BORDER)
     ctx.screenshot("window-minimum")
 
     # Closing the window ends the process cleanly.
