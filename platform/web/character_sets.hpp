@@ -101,16 +101,34 @@ constexpr bool in_set(const ByteTable& set, char c) noexcept {
 // `out`, each byte in `set` as "%XX" with upper-case hex digits.
 inline void percent_encode_append(std::string& out, std::string_view input, const ByteTable& set) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  for (const char c : input) {
-    if (in_set(set, c)) {
-      const auto byte = static_cast<unsigned char>(c);
-      const char encoded[3] = {'%', hex[byte >> 4U], hex[byte & 0xFU]};
-      out.append(encoded, 3);
-    } else {
-      out.push_back(c);
-    }
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (!in_set(set, input[i])) continue;
+    out.append(input.data() + done, i - done);  // the run that needs no encoding, at once
+    const auto byte = static_cast<unsigned char>(input[i]);
+    const char encoded[3] = {'%', hex[byte >> 4U], hex[byte & 0xFU]};
+    out.append(encoded, 3);
+    done = i + 1;
   }
+  out.append(input.data() + done, input.size() - done);
 }
+
+// Index of the first byte of `input` at or after `from` that is in `set`, or input.size().
+constexpr std::size_t find_first_in(std::string_view input, std::size_t from, const ByteTable& set) noexcept {
+  for (std::size_t i = from; i < input.size(); ++i) {
+    if (in_set(set, input[i])) return i;
+  }
+  return input.size();
+}
+
+// Code points that end a run of ordinary input in the parser's states, for special and other URLs.
+inline constexpr ByteTable path_delimiters_special = detail::only("/\\?#");
+inline constexpr ByteTable path_delimiters = detail::only("/?#");
+inline constexpr ByteTable authority_delimiters_special = detail::only("@/\\?#");
+inline constexpr ByteTable authority_delimiters = detail::only("@/?#");
+inline constexpr ByteTable host_delimiters_special = detail::only(":/\\?#[]");
+inline constexpr ByteTable host_delimiters = detail::only(":/?#[]");
+inline constexpr ByteTable opaque_path_delimiters = detail::only("?# ");
 
 // https://url.spec.whatwg.org/#percent-decode: "%XX" with two hex digits becomes the byte; any other
 // "%" stays as it is.

@@ -529,8 +529,13 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
           buffer.clear();
           current = state::host;
         } else {
-          // 3. Otherwise, append c to buffer.
-          buffer.push_back(ch);
+          // 3. Otherwise, append c to buffer. (Done for the whole run up to the next code point
+          //    this state acts on, at once.)
+          const std::size_t end = chars::find_first_in(
+              input, static_cast<std::size_t>(pointer) + 1,
+              special ? chars::authority_delimiters_special : chars::authority_delimiters);
+          buffer.append(input.substr(static_cast<std::size_t>(pointer), end - static_cast<std::size_t>(pointer)));
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
       }
@@ -576,9 +581,13 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
         } else {
           // 4. Otherwise: if c is U+005B ([), then set insideBrackets to true; if c is U+005D
           //    (]), then set insideBrackets to false; append c to buffer.
+          //    (c and the run of ordinary code points after it are appended at once.)
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer.push_back(ch);
+          const std::size_t end = chars::find_first_in(
+              input, static_cast<std::size_t>(pointer) + 1, special ? chars::host_delimiters_special : chars::host_delimiters);
+          buffer.append(input.substr(static_cast<std::size_t>(pointer), end - static_cast<std::size_t>(pointer)));
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
       }
@@ -821,8 +830,14 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
           }
         } else {
           // 2. Otherwise: (invalid-URL-unit validation errors only), UTF-8 percent-encode c using
-          //    the path percent-encode set and append the result to buffer.
-          chars::percent_encode_append(buffer, std::string_view(&ch, 1), chars::path_percent_encode_set);
+          //    the path percent-encode set and append the result to buffer. (Done for the whole
+          //    run up to the next delimiter at once.)
+          const std::size_t end = chars::find_first_in(
+              input, static_cast<std::size_t>(pointer) + 1, special ? chars::path_delimiters_special : chars::path_delimiters);
+          chars::percent_encode_append(
+              buffer, input.substr(static_cast<std::size_t>(pointer), end - static_cast<std::size_t>(pointer)),
+              chars::path_percent_encode_set);
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
       }
@@ -850,7 +865,13 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
           // 4. Otherwise, if c is not the EOF code point: (validation errors only), UTF-8
           //    percent-encode c using the C0 control percent-encode set and append the result to
           //    url's path.
-          chars::percent_encode_append(url.path, std::string_view(&ch, 1), chars::c0_control_percent_encode_set);
+          //    (Done for the whole run up to the next "?", "#" or space at once.)
+          const std::size_t end =
+              chars::find_first_in(input, static_cast<std::size_t>(pointer) + 1, chars::opaque_path_delimiters);
+          chars::percent_encode_append(
+              url.path, input.substr(static_cast<std::size_t>(pointer), end - static_cast<std::size_t>(pointer)),
+              chars::c0_control_percent_encode_set);
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
       }
