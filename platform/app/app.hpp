@@ -19,6 +19,8 @@
 namespace vex::app {
 
 class AppState;  // app_state.hpp, private to the platform
+class App;
+class App;
 
 class AppBuilder {
  private:
@@ -26,6 +28,7 @@ class AppBuilder {
   friend void add_plugin(AppBuilder& builder, Plugin plugin);
   friend void set_setup_hook(AppBuilder& builder, SetupHook hook);
   friend class AppState;
+  friend web::Result<App> build_app(AppBuilder builder, ApplicationContext context, std::unique_ptr<Backend> backend);
   std::vector<Plugin> plugins_;
   SetupHook setup_hook_;
  public:
