@@ -373,6 +373,12 @@ class PageServer:
             daemon_threads = True
             allow_reuse_address = True
 
+            def handle_error(self, request, client_address):
+                # A page that navigates away drops its pending requests; that is not a failure.
+                if isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+                    return
+                super().handle_error(request, client_address)
+
         try:
             self._server = Server(("127.0.0.1", self.port), Handler)
         except OSError as error:

@@ -54,8 +54,10 @@ web::Result<void> GtkBackend::create_window_runtime(BackendHost& host) {
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     const char* display = gdk_get_display_arg_name();
     if (display == nullptr) display = std::getenv("DISPLAY");
-    return web::make_error(std::string("cannot open display: ") +
-                           (display != nullptr ? display : ""));
+    if (display == nullptr || *display == '\0') {
+      return web::make_error("cannot open display: DISPLAY is not set");
+    }
+    return web::make_error(std::string("cannot open display: ") + display);
   }
   runtime_ready_ = true;
   return {};

@@ -49,6 +49,8 @@ struct GtkWindowRecord {
   // The page address the engine last committed for the top frame of this view (load-changed
   // COMMITTED); the bridge classes calls by it. Empty before the first commit.
   std::string committed_uri;
+  // The main frame committed a document the guard refuses (an about: page); undone when it finishes.
+  bool refused_document_shown = false;
   // Random per-view secret baked into this view's bootstrap script; a bridge message must carry it.
   std::string token;
 

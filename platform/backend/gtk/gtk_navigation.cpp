@@ -107,21 +107,31 @@ gboolean decide_policy_cb(WebKitWebView* /*webview*/, WebKitPolicyDecision* deci
   return FALSE;
 }
 
+// Returns the view to the page before a refused document, once that document's load is over (a
+// history move started while it is still loading gets cancelled by it).
+gboolean undo_refused_document_cb(gpointer data) {
+  auto* webview = static_cast<WebKitWebView*>(data);
+  if (webkit_web_view_can_go_back(webview) != FALSE) webkit_web_view_go_back(webview);
+  g_object_unref(webview);
+  return G_SOURCE_REMOVE;
+}
+
 // "load-changed" (main frame only): remembers the committed page address for the bridge, and undoes
 // a main-frame commit of an about: document the guard refuses.
 void load_changed_cb(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& record = *static_cast<GtkWindowRecord*>(data);
+  if (event == WEBKIT_LOAD_FINISHED && record.refused_document_shown) {
+    record.refused_document_shown = false;
+    g_idle_add(undo_refused_document_cb, g_object_ref(webview));
+    return;
+  }
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* raw = webkit_web_view_get_uri(webview);
   std::string uri = raw != nullptr ? raw : "";
   if (is_local_document(uri) && !host_allows(record, uri)) {
     // No bridge for it in the meantime: an empty address classes as no page at all.
     record.committed_uri.clear();
-    if (webkit_web_view_can_go_back(webview) != FALSE) {
-      webkit_web_view_go_back(webview);
-    } else {
-      webkit_web_view_stop_loading(webview);
-    }
+    record.refused_document_shown = true;
     return;
   }
   record.committed_uri = std::move(uri);
