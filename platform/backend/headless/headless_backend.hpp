@@ -35,7 +35,8 @@ struct HeadlessWindow {
   bool maximized = false;
   bool focused = true;
   bool visible = true;
-  std::shared_ptr<const MenuSpec> menu;
+  std::shared_ptr<const MenuSpec> menu;  // the menu bar (a copy of what set_window_menu was given)
+  std::function<void(std::string)> menu_activate;  // its activation callback (tests choose items)
   std::vector<std::string> evaluated_scripts;
 };
 
@@ -102,9 +103,12 @@ class HeadlessBackend final : public Backend {
 
   // The simulated screen: one 1920 x 1080 monitor at scale 1.
   static constexpr PhysicalSize screen_size{1920, 1080};
-  // The last menu popped up, and its activation callback (tests choose an item through it).
+  // The last menu popped up (a copy), the window and place it was shown at, and its activation
+  // callback (tests choose an item through it).
   std::shared_ptr<const MenuSpec> last_popup;
   std::function<void(std::string)> last_popup_activate;
+  std::string last_popup_window;
+  std::optional<PhysicalPosition> last_popup_at;
 
  private:
   web::Result<HeadlessWindow*> find(std::string_view label);

@@ -1,11 +1,18 @@
 // Window, monitor and menu operations of the headless backend, on its simulated windows.
+//
+// The simulated screen is one monitor of screen_size at scale 1, named "headless-0", whose work
+// area is the whole screen. A window's outer frame equals its client area (no decorations are
+// drawn); the web view fills the client area. The cursor rests at the screen's origin. Menus are
+// kept as copies of what the platform handed over, so tests can look at them and choose items.
 #include <utility>
 
+#include "platform/app/menu_model.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
 
 namespace vex::app {
 
 namespace {
+
 MonitorInfo the_monitor() {
   return MonitorInfo{.name = "headless-0",
                      .position = {0, 0},
@@ -14,6 +21,7 @@ MonitorInfo the_monitor() {
                      .work_area_size = HeadlessBackend::screen_size,
                      .scale_factor = 1.0};
 }
+
 }  // namespace
 
 std::vector<std::string> HeadlessBackend::window_labels() const {
@@ -60,7 +68,7 @@ web::Result<bool> HeadlessBackend::window_flag(std::string_view label, WindowFla
     case WindowFlag::fullscreen: return definition.fullscreen;
     case WindowFlag::minimized: return window.minimized;
     case WindowFlag::maximized: return window.maximized;
-    case WindowFlag::focused: return window.focused;
+    case WindowFlag::focused: return window.focused && !window.minimized;
     case WindowFlag::decorated: return definition.decorations;
     case WindowFlag::resizable: return definition.resizable;
     case WindowFlag::maximizable: return definition.maximizable;
@@ -119,13 +127,16 @@ web::Result<void> HeadlessBackend::window_maximize(std::string_view label) {
   auto window = find(label);
   if (!window) return std::move(window).error();
   (*window)->maximized = true;
+  (*window)->minimized = false;
   return {};
 }
 
 web::Result<void> HeadlessBackend::window_toggle_maximize(std::string_view label) {
   auto window = find(label);
   if (!window) return std::move(window).error();
-  (*window)->maximized = !(*window)->maximized;
+  // As a desktop does: only a window that may be maximised and resized toggles.
+  const WindowDefinition& definition = (*window)->definition;
+  if (definition.maximizable && definition.resizable) (*window)->maximized = !(*window)->maximized;
   return {};
 }
 
@@ -137,19 +148,22 @@ web::Result<PhysicalPosition> HeadlessBackend::webview_position(std::string_view
 web::Result<PhysicalSize> HeadlessBackend::webview_size(std::string_view label) { return window_inner_size(label); }
 
 web::Result<void> HeadlessBackend::popup_menu(std::string_view window_label, const MenuSpec& menu,
-                                              std::optional<PhysicalPosition> /*at*/,
+                                              std::optional<PhysicalPosition> at,
                                               std::function<void(std::string item_id)> on_activate) {
   if (auto window = find(window_label); !window) return std::move(window).error();
-  last_popup = std::shared_ptr<const MenuSpec>(std::shared_ptr<const MenuSpec>{}, &menu);
+  last_popup = std::make_shared<const MenuSpec>(menu);
   last_popup_activate = std::move(on_activate);
+  last_popup_window = std::string(window_label);
+  last_popup_at = at;
   return {};
 }
 
 web::Result<void> HeadlessBackend::set_window_menu(std::string_view window_label, const MenuSpec* menu,
-                                                   std::function<void(std::string item_id)> /*on_activate*/) {
+                                                   std::function<void(std::string item_id)> on_activate) {
   auto window = find(window_label);
   if (!window) return std::move(window).error();
-  (*window)->menu = menu == nullptr ? nullptr : std::shared_ptr<const MenuSpec>(std::shared_ptr<const MenuSpec>{}, menu);
+  (*window)->menu = menu == nullptr ? nullptr : std::make_shared<const MenuSpec>(*menu);
+  (*window)->menu_activate = menu == nullptr ? nullptr : std::move(on_activate);
   return {};
 }
 
