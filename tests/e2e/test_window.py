@@ -21,12 +21,16 @@ def icon_sizes(xprop_output: str) -> list[tuple[int, int]]:
 
 def test_main_window(ctx: harness.Context) -> None:
     server = ctx.server("window")
+    started = time.monotonic()
     app = ctx.app()
 
     # The web view loads the hosted address itself, not a path below it.
     first = server.wait_request(host="127.0.0.1", path="/app/")
     check(first.method == "GET", f"first request is {first.method}")
     loaded = server.wait_report("loaded")
+    # A figure for the log, not a limit.
+    print(f"start to first request {first.time - started:.2f} s, "
+          f"to page script {time.monotonic() - started:.2f} s")
     check(loaded.href == ctx.hosted_url, f"the page is {loaded.href}")
 
     window = harness.wait_window(ctx.display, "^VEXLORA$")
