@@ -1,7 +1,6 @@
 #include "platform/web/host.hpp"
 
 #include <optional>
-#include <vector>
 
 #include "platform/web/character_sets.hpp"
 #include "platform/web/idna.hpp"
@@ -52,17 +51,23 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) noexcept 
   return output;
 }
 
-// Splits on U+002E (.) (https://infra.spec.whatwg.org/#strictly-split).
-std::vector<std::string_view> split_on_dots(std::string_view input) {
-  std::vector<std::string_view> parts;
+// The parts of `input` strictly split on U+002E (.) (https://infra.spec.whatwg.org/#strictly-split),
+// at most 6 of them: `count` tells how many there are, up to 7 meaning "more than 6".
+struct DotParts {
+  std::array<std::string_view, 6> parts;
+  std::size_t count = 0;
+};
+DotParts split_on_dots(std::string_view input) noexcept {
+  DotParts out;
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = input.find('.', start);
-    if (dot == std::string_view::npos) {
-      parts.push_back(input.substr(start));
-      return parts;
+    if (out.count == out.parts.size()) {
+      out.count = out.parts.size() + 1;
+      return out;
     }
-    parts.push_back(input.substr(start, dot - start));
+    out.parts[out.count++] = input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (dot == std::string_view::npos) return out;
     start = dot + 1;
   }
 }
@@ -113,26 +118,26 @@ bool ends_in_a_number(std::string_view input) noexcept {
 
 Result<std::uint32_t> parse_ipv4(std::string_view input) {
   // 1. Let parts be the result of strictly splitting input on U+002E (.).
-  std::vector<std::string_view> parts = split_on_dots(input);
+  DotParts split = split_on_dots(input);
   // 2. If the last item in parts is the empty string, then: IPv4-empty-part validation error; if
   //    parts's size is greater than 1, then remove the last item from parts.
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  if (split.count <= split.parts.size() && split.parts[split.count - 1].empty() && split.count > 1) --split.count;
   // 3. If parts's size is greater than 4, IPv4-too-many-parts validation error, return failure.
-  if (parts.size() > 4) {
+  if (split.count > 4) {
     return make_error("IPv4-too-many-parts: an IPv4 address has more than four parts");
   }
   // 4. Let numbers be an empty list.
   std::array<std::uint64_t, 4> numbers{};
   // 5. For each part of parts: let result be the result of parsing part; if result is failure,
   //    IPv4-non-numeric-part validation error, return failure; append result[0] to numbers.
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const auto number = parse_ipv4_number(parts[i]);
+  for (std::size_t i = 0; i < split.count; ++i) {
+    const auto number = parse_ipv4_number(split.parts[i]);
     if (!number) {
       return make_error("IPv4-non-numeric-part: an IPv4 address part is not a number");
     }
     numbers[i] = *number;
   }
-  const std::size_t count = parts.size();
+  const std::size_t count = split.count;
   // 6. (Validation error only: an item greater than 255.)
   // 7. If any but the last item in numbers is greater than 255, then return failure.
   for (std::size_t i = 0; i + 1 < count; ++i) {
@@ -318,14 +323,17 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
 }
 
 std::string serialize_ipv4(std::uint32_t address) {
-  // Four numbers, most significant first, joined by U+002E (.).
-  std::string output;
-  output.reserve(15);
+  // Four numbers, most significant first, in decimal, joined by U+002E (.).
+  char text[16];
+  std::size_t length = 0;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    output += std::to_string((address >> static_cast<unsigned>(shift)) & 0xFFU);
-    if (shift != 0) output.push_back('.');
+    const unsigned n = (address >> static_cast<unsigned>(shift)) & 0xFFU;
+    if (n >= 100) text[length++] = static_cast<char>('0' + n / 100);
+    if (n >= 10) text[length++] = static_cast<char>('0' + n / 10 % 10);
+    text[length++] = static_cast<char>('0' + n % 10);
+    if (shift != 0) text[length++] = '.';
   }
-  return output;
+  return std::string(text, length);
 }
 
 std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {

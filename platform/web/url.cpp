@@ -9,6 +9,7 @@
 #include "platform/web/url.hpp"
 
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <optional>
@@ -218,6 +219,7 @@ Url UrlParser::serialize(const UrlRecord& record) {
   url.host_kind_ = record.host_kind;
   url.special_ = record.is_special();
   url.opaque_path_ = record.opaque_path;
+  assert(url.validate());
   return url;
 }
 
@@ -232,8 +234,9 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
   // 2. If input contains any ASCII tab or newline, invalid-URL-unit validation error.
   // 3. Remove all ASCII tab or newline from input. (Rare: the copy is made only when needed.)
   std::string without_tabs;
-  bool has_tab_or_newline = false;
-  for (const char c : input) has_tab_or_newline = has_tab_or_newline || chars::is_ascii_tab_or_newline(c);
+  const bool has_tab_or_newline = input.find('\t') != std::string_view::npos ||
+                                  input.find('\n') != std::string_view::npos ||
+                                  input.find('\r') != std::string_view::npos;
   if (has_tab_or_newline) [[unlikely]] {
     without_tabs.reserve(input.size());
     for (const char c : input) {

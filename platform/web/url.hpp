@@ -48,15 +48,17 @@ class Url {
   std::string buffer_;
   // Offsets into buffer_, laid out as in https://url.spec.whatwg.org/#url-serializing:
   //   https://user:pass@example.com:1234/foo/bar?baz#quux
-  //         |     |    |          | ^^^^|       |   |
-  //         |     |    |          | |   |       |   `----- hash_start
-  //         |     |    |          | |   |       `--------- search_start
-  //         |     |    |          | |   `----------------- pathname_start
-  //         |     |    |          | `--------------------- port_number (not an offset)
-  //         |     |    |          `----------------------- host_end
-  //         |     |    `---------------------------------- host_start
-  //         |     `--------------------------------------- username_end
-  //         `--------------------------------------------- protocol_end
+  //         |     |     |          |    |       |   |
+  //         |     |     |          |    |       |   `-- hash_start ("#"; UINT32_MAX: no fragment)
+  //         |     |     |          |    |       `------ search_start ("?"; UINT32_MAX: no query)
+  //         |     |     |          |    `-------------- pathname_start
+  //         |     |     |          `------------------- host_end (":" of the port, if any)
+  //         |     |     `------------------------------ host_start (first byte of the hostname)
+  //         |     `------------------------------------ username_end (":" of the password or "@")
+  //         `------------------------------------------ protocol_end (just past "https:")
+  // The username starts after "//". Without a host, username_end = host_start = host_end =
+  // protocol_end, and a "/." that keeps a path starting with "//" from reading as a host may sit
+  // between host_end and pathname_start. The port's number is kept apart in port_.
   std::uint32_t protocol_end_ = 0;
   std::uint32_t username_end_ = 0;
   std::uint32_t host_start_ = 0;
