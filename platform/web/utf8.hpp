@@ -55,3 +55,47 @@ constexpr bool is_valid(std::string_view text) noexcept {
 }
 
 }  // namespace vex::web::utf8
+
+#include <string>
+
+namespace vex::web::utf8 {
+
+// The code points of `text`; each byte of an ill-formed sequence becomes U+FFFD, as converting a
+// byte string to a scalar value string does.
+inline std::u32string to_code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded d = decode_unsafe(text, pos);
+    out.push_back(d.code_point == invalid ? U'\uFFFD' : d.code_point);
+    pos += d.length;
+  }
+  return out;
+}
+
+inline void append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6U)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3FU)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12U)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6U) & 0x3FU)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3FU)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18U)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12U) & 0x3FU)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6U) & 0x3FU)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3FU)));
+  }
+}
+
+inline std::string from_code_points(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) append(out, c);
+  return out;
+}
+
+}  // namespace vex::web::utf8

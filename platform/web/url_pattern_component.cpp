@@ -1,0 +1,114 @@
+#include "platform/web/url_pattern_component.hpp"
+
+#include <algorithm>
+
+namespace vex::web::url_pattern {
+
+namespace {
+
+// ECMAScript "." (hence the full wildcard ".*") matches anything but these line terminators.
+bool has_line_terminator(std::string_view input) noexcept {
+  return input.find_first_of("\n\r") != std::string_view::npos ||
+         input.find("\xE2\x80\xA8") != std::string_view::npos || input.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+}  // namespace
+
+Result<Component> Component::compile(std::string_view input, const EncodingCallback& encode,
+                                     const PatternOptions& options) {
+  auto parts = parse_pattern_string(input, options, encode);
+  if (!parts) return std::move(parts).error();
+  Component component;
+  RegularExpressionAndNames generated = generate_regular_expression_and_name_list(*parts, options);
+  component.names_ = std::move(generated.names);
+  component.pattern_string_ = generate_pattern_string(*parts, options);
+  component.has_regexp_groups_ =
+      std::any_of(parts->begin(), parts->end(), [](const Part& part) { return part.type == PartType::regexp; });
+
+  // Shapes that need no regular expression. Comparisons are by bytes, so not under ignoreCase,
+  // except for the lone wildcard, which no case changes.
+  std::size_t fixed_count = 0;
+  std::string fixed_text;
+  while (fixed_count < parts->size() && (*parts)[fixed_count].type == PartType::fixed_text &&
+         (*parts)[fixed_count].modifier == PartModifier::none) {
+    fixed_text += (*parts)[fixed_count].value;
+    ++fixed_count;
+  }
+  if (fixed_count == parts->size() && !options.ignore_case) {
+    component.kind_ = Kind::fixed;
+    component.text_ = std::move(fixed_text);
+    return component;
+  }
+  if (fixed_count + 1 == parts->size()) {
+    const Part& last = parts->back();
+    if (last.type == PartType::full_wildcard && last.modifier == PartModifier::none && last.suffix.empty()) {
+      if (fixed_count == 0 && last.prefix.empty()) {
+        component.kind_ = Kind::wildcard;
+        return component;
+      }
+      if (!options.ignore_case) {
+        component.kind_ = Kind::prefix_wildcard;
+        component.text_ = fixed_text + last.prefix;
+        return component;
+      }
+    }
+  }
+
+  // Let regular expression be RegExpCreate(regular expression string, flags); if this throws an
+  // exception, catch it, and throw a TypeError.
+  auto regexp = RegularExpression::compile(generated.regular_expression, options.ignore_case);
+  if (!regexp) return make_error("invalid URL pattern \"" + std::string(input) + "\": " + regexp.error().description);
+  component.kind_ = Kind::regexp;
+  component.regexp_ = std::move(*regexp);
+  return component;
+}
+
+bool Component::test(std::string_view input) const {
+  switch (kind_) {
+    case Kind::fixed:
+      return input == text_;
+    case Kind::wildcard:
+      return !has_line_terminator(input);
+    case Kind::prefix_wildcard:
+      return input.starts_with(text_) && !has_line_terminator(input.substr(text_.size()));
+    case Kind::regexp:
+      break;
+  }
+  return regexp_->test(input);
+}
+
+std::optional<UrlPatternComponentResult> Component::exec(std::string_view input) const {
+  UrlPatternComponentResult result;
+  result.input = std::string(input);
+  switch (kind_) {
+    case Kind::fixed:
+      if (input != text_) return std::nullopt;
+      return result;
+    case Kind::wildcard:
+      if (has_line_terminator(input)) return std::nullopt;
+      result.groups.emplace_back(names_.front(), std::string(input));
+      return result;
+    case Kind::prefix_wildcard:
+      if (!input.starts_with(text_) || has_line_terminator(input.substr(text_.size()))) return std::nullopt;
+      result.groups.emplace_back(names_.front(), std::string(input.substr(text_.size())));
+      return result;
+    case Kind::regexp:
+      break;
+  }
+  auto captures = regexp_->exec(input);
+  if (!captures) return std::nullopt;
+  // The groups are the component's names in order, each with its capture (a user group may hold
+  // named groups of its own: those captures have no name of ours and are left out).
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    result.groups.emplace_back(names_[i], i < captures->size() ? (*captures)[i] : std::nullopt);
+  }
+  return result;
+}
+
+bool Component::matches_a_special_scheme() const {
+  static constexpr std::string_view special_schemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
+  return std::any_of(std::begin(special_schemes), std::end(special_schemes),
+                     [this](std::string_view scheme) { return test(scheme); });
+}
+
+}  // namespace vex::web::url_pattern
