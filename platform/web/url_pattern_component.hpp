@@ -26,6 +26,8 @@ class Component {
 
   [[nodiscard]] const std::string& pattern_string() const noexcept { return pattern_string_; }
   [[nodiscard]] bool has_regexp_groups() const noexcept { return has_regexp_groups_; }
+  // False when matching is a plain comparison (fixed text, wildcard, fixed text + wildcard).
+  [[nodiscard]] bool uses_regular_expression() const noexcept { return regexp_ != nullptr; }
 
   // RegExpBuiltinExec(component's regular expression, input) is not null.
   [[nodiscard]] bool test(std::string_view input) const;
