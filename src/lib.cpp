@@ -8,17 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "context/hosts.hpp"
-#if __has_include("context/context_thread.hpp") && __has_include("context/embedded_assets.hpp")
 #include "context/context_thread.hpp"
 #include "context/embedded_assets.hpp"
-#else
-// Until the context's thread body lands: a minimal context, so the tree builds and links.
-namespace vex::context {
-struct EmbeddedAssets {};
-inline app::ApplicationContext run_context_builder(EmbeddedAssets /*assets*/) { return app::ApplicationContext{}; }
-}  // namespace vex::context
-#endif
+#include "context/hosts.hpp"
 #include "platform/app/core_plugins.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/web/json_helpers.hpp"
