@@ -42,7 +42,7 @@ web::Result<Json> open(const Invoke& invoke) {
   if (!link) return std::move(link).error();
   // The backend's launcher belongs to the main thread.
   auto opened = invoke.app.run_on_main_thread([&] { return invoke.app.backend().open_with_default_handler(*link); });
-  if (!opened) return web::make_error("cannot open " + shown_target(*link) + ": " + opened.error().description);
+  if (!opened) return std::move(opened).error();  // the backend's text names the link and the reason
   return Json(nullptr);
 }
 
