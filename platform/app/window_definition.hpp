@@ -18,18 +18,26 @@ namespace vex::app {
 // "url": an external URL, a path within the application's content, or a URL of a custom protocol.
 struct ExternalUrl {
   web::Url url;
+
+  friend bool operator==(const ExternalUrl&, const ExternalUrl&) = default;
 };
 struct AppContentPath {
   std::filesystem::path path;
+
+  friend bool operator==(const AppContentPath&, const AppContentPath&) = default;
 };
 struct CustomProtocolUrl {
   web::Url url;
+
+  friend bool operator==(const CustomProtocolUrl&, const CustomProtocolUrl&) = default;
 };
 using WindowUrl = std::variant<AppContentPath, ExternalUrl, CustomProtocolUrl>;
 
 struct OverflowMargin {
   double width = 0;
   double height = 0;
+
+  friend bool operator==(const OverflowMargin&, const OverflowMargin&) = default;
 };
 using PreventOverflow = std::variant<bool, OverflowMargin>;
 
@@ -41,6 +49,8 @@ enum class ScrollBarStyle : std::uint8_t { default_style, fluent_overlay };
 struct LogicalPosition {
   double x = 0;
   double y = 0;
+
+  friend bool operator==(const LogicalPosition&, const LogicalPosition&) = default;
 };
 
 struct WindowEffects {
@@ -48,6 +58,8 @@ struct WindowEffects {
   std::optional<std::string> state;
   std::optional<double> radius;
   std::optional<std::array<std::uint8_t, 4>> color;
+
+  friend bool operator==(const WindowEffects&, const WindowEffects&) = default;
 };
 
 // Red, green, blue, alpha.
@@ -113,6 +125,8 @@ struct WindowDefinition {
   std::optional<std::filesystem::path> data_directory;                 // 55
   std::optional<std::array<std::uint8_t, 16>> data_store_identifier;   // 56
   ScrollBarStyle scroll_bar_style = ScrollBarStyle::default_style;     // 57
+
+  friend bool operator==(const WindowDefinition&, const WindowDefinition&) = default;
 };
 
 inline constexpr int window_definition_key_count = 57;
