@@ -7,9 +7,16 @@ namespace vex::web::url_pattern {
 namespace {
 
 // ECMAScript "." (hence the full wildcard ".*") matches anything but these line terminators.
+// One pass: "\n", "\r", U+2028 (E2 80 A8) and U+2029 (E2 80 A9).
 bool has_line_terminator(std::string_view input) noexcept {
-  return input.find_first_of("\n\r") != std::string_view::npos ||
-         input.find("\xE2\x80\xA8") != std::string_view::npos || input.find("\xE2\x80\xA9") != std::string_view::npos;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const char c = input[i];
+    if (c == '\n' || c == '\r') return true;
+    if (c == '\xE2' && i + 2 < input.size() && input[i + 1] == '\x80' && (input[i + 2] == '\xA8' || input[i + 2] == '\xA9')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace

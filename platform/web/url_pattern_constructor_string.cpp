@@ -146,17 +146,17 @@ class ConstructorStringParser {
   }
 
  private:
-  std::optional<std::string>* field(State state) {
+  // The result field of a component state (init, authority and done have none: never asked).
+  std::optional<std::string>& field(State state) {
     switch (state) {
-      case State::protocol: return &result_.protocol;
-      case State::username: return &result_.username;
-      case State::password: return &result_.password;
-      case State::hostname: return &result_.hostname;
-      case State::port: return &result_.port;
-      case State::pathname: return &result_.pathname;
-      case State::search: return &result_.search;
-      case State::hash: return &result_.hash;
-      default: return nullptr;
+      case State::protocol: return result_.protocol;
+      case State::username: return result_.username;
+      case State::password: return result_.password;
+      case State::hostname: return result_.hostname;
+      case State::port: return result_.port;
+      case State::pathname: return result_.pathname;
+      case State::search: return result_.search;
+      default: return result_.hash;
     }
   }
 
@@ -170,7 +170,7 @@ class ConstructorStringParser {
   // https://urlpattern.spec.whatwg.org/#change-state
   void change_state(State new_state, std::size_t skip) {
     if (state_ != State::init && state_ != State::authority && state_ != State::done) {
-      *field(state_) = make_component_string();
+      field(state_) = make_component_string();
     }
     if (state_ != State::init && new_state != State::done) {
       if (one_of(state_, {State::protocol, State::authority, State::username, State::password}) &&

@@ -309,7 +309,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
         result += escape_pattern_string(part.value);
         continue;
       }
-      result += "{" + escape_pattern_string(part.value) + "}";
+      result += '{';
+      result += escape_pattern_string(part.value);
+      result += '}';
       result += modifier_to_string(part.modifier);
       continue;
     }
@@ -333,11 +335,19 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
     }
     if (needs_grouping) result += "{";
     result += escape_pattern_string(part.prefix);
-    if (custom_name) result += ":" + part.name;
+    if (custom_name) {
+      result += ':';
+      result += part.name;
+    }
+    // (Appended piece by piece: GCC 12 warns falsely about "(" + text in Release builds.)
     if (part.type == PartType::regexp) {
-      result += "(" + part.value + ")";
+      result += '(';
+      result += part.value;
+      result += ')';
     } else if (part.type == PartType::segment_wildcard && !custom_name) {
-      result += "(" + segment_wildcard + ")";
+      result += '(';
+      result += segment_wildcard;
+      result += ')';
     } else if (part.type == PartType::full_wildcard) {
       if (!custom_name && (previous_part == nullptr || previous_part->type == PartType::fixed_text ||
                            previous_part->modifier != PartModifier::none || needs_grouping || !part.prefix.empty())) {
