@@ -1,0 +1,286 @@
+// The real program's fatal start-up exits, each in a child process: the context build that fails on
+// its thread, the thread the operating system refuses, no display, and a window whose profile
+// folder cannot be made. Every one ends with exit code 101 and its own report on standard error.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr const char* e2e_program = VEXLORA_E2E_PROGRAM;
+constexpr const char* bad_context_program = VEXLORA_BAD_CONTEXT_PROGRAM;
+
+struct Finished {
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;
+  bool timed_out = false;
+  std::string err;
+};
+
+using Environment = std::map<std::string, std::optional<std::string>>;  // nullopt: unset
+
+constexpr std::chrono::seconds program_timeout{30};
+
+// The current environment with `changes` applied, as "KEY=value" texts.
+std::vector<std::string> environment_with(const Environment& changes) {
+  std::map<std::string, std::string> all;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    auto equals = text.find('=');
+    if (equals != std::string::npos) all[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [key, value] : changes) {
+    if (value) {
+      all[key] = *value;
+    } else {
+      all.erase(key);
+    }
+  }
+  std::vector<std::string> texts;
+  for (const auto& [key, value] : all) texts.push_back(key + "=" + value);
+  return texts;
+}
+
+// Runs `program` with no arguments, standard input from /dev/null, the environment changed as
+// `changes` says and, if given, an address-space limit; collects standard error.
+Finished run_program(const std::string& program, const Environment& changes,
+                     std::optional<rlim_t> address_space_limit = std::nullopt) {
+  std::vector<std::string> environment = environment_with(changes);
+  std::vector<char*> envp;
+  for (auto& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::string program_copy = program;
+  char* argv[] = {program_copy.data(), nullptr};
+
+  int err_pipe[2];
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    if (address_space_limit) {
+      rlimit limit{*address_space_limit, *address_space_limit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    ::execve(argv[0], argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(err_pipe[1]);
+
+  Finished finished;
+  const auto deadline = std::chrono::steady_clock::now() + program_timeout;
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      finished.timed_out = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
+    pollfd watch{err_pipe[0], POLLIN, 0};
+    if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
+    ssize_t got = ::read(err_pipe[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    finished.err.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) finished.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
+  return finished;
+}
+
+// A private folder for the program's XDG data and cache, removed afterwards.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vexlora-fatal-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// No display of any kind, and private XDG folders: nothing the program does reaches the user's.
+Environment headless_environment(const TemporaryFolder& folder) {
+  return {
+      {"DISPLAY", std::nullopt},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"GDK_BACKEND", std::string("x11")},
+      {"XDG_DATA_HOME", (folder.path() / "data").string()},
+      {"XDG_CACHE_HOME", (folder.path() / "cache").string()},
+      {"XDG_CONFIG_HOME", (folder.path() / "config").string()},
+  };
+}
+
+// The report a fatal error that reaches the main thread's top writes, for `text`.
+std::string main_thread_report_pattern(const std::string& text) {
+  return "thread 'main' panicked at [^\n]+:[0-9]+:[0-9]+:\n" + text;
+}
+
+constexpr const char* context_failed_line = "the generated application context failed during its creation\n";
+
+// A malformed compiled-in hosted address: the context thread reports its fatal error, then run writes
+// its one line and ends with 101 before anything of the framework (the window runtime first of all)
+// is touched.
+TEST(FatalPaths, ContextBuildFailureReportsOnItsThreadThenRunsOneLine) {
+  TemporaryFolder folder;
+  Finished finished = run_program(bad_context_program, headless_environment(folder));
+  ASSERT_FALSE(finished.timed_out) << finished.err;
+  EXPECT_EQ(finished.exit_code, 101) << finished.err;
+  EXPECT_THAT(finished.err, StartsWith("thread 'create context' panicked at "));
+  EXPECT_THAT(finished.err, MatchesRegex("thread 'create context' panicked at [^\n]+:[0-9]+:[0-9]+:\n.+"));
+  EXPECT_THAT(finished.err, EndsWith(context_failed_line));
+  // Exactly one line of run's own, and no later step: without a display, run_app would have said so.
+  EXPECT_EQ(finished.err.find(context_failed_line), finished.err.size() - std::strlen(context_failed_line));
+  EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
+  EXPECT_THAT(finished.err, Not(HasSubstr("thread 'main'")));
+}
+
+TEST(FatalPaths, NoDisplayEndsWithErrorWhileRunning) {
+  TemporaryFolder folder;
+  Finished finished = run_program(e2e_program, headless_environment(folder));
+  ASSERT_FALSE(finished.timed_out) << finished.err;
+  EXPECT_EQ(finished.exit_code, 101) << finished.err;
+  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern("error while running VEXLORA: [^\n]+\n")));
+  // The context was built: its thread said nothing.
+  EXPECT_THAT(finished.err, Not(HasSubstr("create context")));
+}
+
+// Where the process stands at an address-space limit: not started, refused its context thread,
+// or past that step (which, with no display, ends at run_app).
+enum class Stage { not_started, thread_refused, past_thread };
+
+Stage stage_of(const Finished& finished) {
+  if (finished.err.find("unable to create thread with 8MiB stack") != std::string::npos) return Stage::thread_refused;
+  if (finished.err.find("error while running VEXLORA") != std::string::npos) return Stage::past_thread;
+  return Stage::not_started;
+}
+
+TEST(FatalPaths, RefusedContextThreadEndsWithTheOperatingSystemsError) {
+  TemporaryFolder folder;
+  auto at_limit = [&](rlim_t limit) {
+    return run_program(e2e_program, headless_environment(folder), limit);
+  };
+  // The smallest limit at which the program gets as far as the context thread leaves it less than
+  // the thread's 8 MiB: search for it to within 1 MiB.
+  constexpr rlim_t mib = 1024 * 1024;
+  rlim_t low = 16 * mib;         // too little to start
+  rlim_t high = 64 * 1024 * mib;  // plenty
+  ASSERT_EQ(stage_of(at_limit(low)), Stage::not_started);
+  ASSERT_EQ(stage_of(at_limit(high)), Stage::past_thread);
+  while (high - low > mib) {
+    const rlim_t middle = low + (high - low) / 2;
+    if (stage_of(at_limit(middle)) == Stage::not_started) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  Finished finished = at_limit(high);
+  SCOPED_TRACE("address-space limit " + std::to_string(high / mib) + " MiB");
+  ASSERT_EQ(stage_of(finished), Stage::thread_refused) << finished.err;
+  EXPECT_EQ(finished.exit_code, 101) << finished.err;
+  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern(
+                                "unable to create thread with 8MiB stack: [^\n]+ \\(os error [0-9]+\\)\n")));
+  // The thread body never ran.
+  EXPECT_THAT(finished.err, Not(HasSubstr("create context")));
+}
+
+// A virtual X server on a display it picks itself; stopped at the end.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      int null_fd = ::open("/dev/null", O_RDWR);
+      ::dup2(null_fd, STDIN_FILENO);
+      ::dup2(null_fd, STDOUT_FILENO);
+      ::dup2(null_fd, STDERR_FILENO);
+      const std::string fd = std::to_string(ready[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    // Xvfb writes the display number once it accepts connections.
+    std::string number;
+    char c = 0;
+    pollfd watch{ready[0], POLLIN, 0};
+    while (::poll(&watch, 1, 15000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ready[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  [[nodiscard]] const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The window's profile folder is made inside XDG_DATA_HOME; when that is a regular file, the window
+// cannot be created on Ready and the platform ends the process with its set-up report.
+TEST(FatalPaths, WindowThatCannotBeCreatedEndsWithFailedToSetupApp) {
+  VirtualDisplay x_server;
+  ASSERT_FALSE(x_server.display().empty()) << "Xvfb did not start";
+  TemporaryFolder folder;
+  const auto not_a_folder = folder.path() / "data-is-a-file";
+  std::ofstream(not_a_folder) << "not a folder\n";
+
+  auto environment = headless_environment(folder);
+  environment["DISPLAY"] = x_server.display();
+  environment["XDG_DATA_HOME"] = not_a_folder.string();
+  Finished finished = run_program(e2e_program, environment);
+  ASSERT_FALSE(finished.timed_out) << finished.err;
+  EXPECT_EQ(finished.exit_code, 101) << finished.err;
+  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern("Failed to setup app: [^\n]+\n")));
+  EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
+}
+
+}  // namespace
