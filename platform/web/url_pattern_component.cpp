@@ -28,6 +28,11 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
   Component component;
   RegularExpressionAndNames generated = generate_regular_expression_and_name_list(*parts, options);
   component.names_ = std::move(generated.names);
+  for (const Part& part : *parts) {
+    if (part.type == PartType::fixed_text) continue;
+    component.bare_optional_.push_back(part.modifier == PartModifier::optional && part.prefix.empty() &&
+                                       part.suffix.empty());
+  }
   component.pattern_string_ = generate_pattern_string(*parts, options);
   component.has_regexp_groups_ =
       std::any_of(parts->begin(), parts->end(), [](const Part& part) { return part.type == PartType::regexp; });
@@ -107,7 +112,12 @@ std::optional<UrlPatternComponentResult> Component::exec(std::string_view input)
   // The groups are the component's names in order, each with its capture (a user group may hold
   // named groups of its own: those captures have no name of ours and are left out).
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    result.groups.emplace_back(names_[i], i < captures->size() ? (*captures)[i] : std::nullopt);
+    std::optional<std::string> value = i < captures->size() ? (*captures)[i] : std::nullopt;
+    // ECMAScript rejects an iteration of a quantified group that matched the empty string (the
+    // RepeatMatcher's empty check), so "(...)?" never captures "": it captures more, or nothing.
+    // ICU keeps the empty capture; give it back as undefined.
+    if (bare_optional_[i] && value && value->empty()) value.reset();
+    result.groups.emplace_back(names_[i], std::move(value));
   }
   return result;
 }

@@ -50,6 +50,8 @@ class Component {
   std::string text_;
   std::shared_ptr<const RegularExpression> regexp_;
   std::vector<std::string> names_;
+  // Per name: the group is generated as "(...)?" (optional, no prefix or suffix).
+  std::vector<bool> bare_optional_;
   bool has_regexp_groups_ = false;
 };
 

@@ -159,6 +159,21 @@ TEST(UrlPattern, NamedGroupsAndUnmatchedOptionalGroup) {
   EXPECT_FALSE(*pattern.test("https://api.example.com/users/x42"));
 }
 
+// ECMAScript rejects an iteration of "(...)?" that matches the empty string, so such a group is
+// either non-empty or undefined, never "" (ICU alone would capture "").
+TEST(UrlPattern, BareOptionalGroupNeverCapturesEmpty) {
+  auto pattern = UrlPattern::parse(UrlPatternInit{"https", {}, {}, "example.com", {}, "*", ":x(a*):y(.*)?", {}, {}});
+  ASSERT_TRUE(pattern) << pattern.error().description;
+  constexpr auto search = static_cast<std::size_t>(UrlPatternComponent::search);
+  auto none = pattern->exec("https://example.com/?aa");
+  ASSERT_TRUE(none && *none);
+  EXPECT_EQ((**none).components[search].groups[0].second, "aa");
+  EXPECT_EQ((**none).components[search].groups[1].second, std::nullopt);
+  auto some = pattern->exec("https://example.com/?aab");
+  ASSERT_TRUE(some && *some);
+  EXPECT_EQ((**some).components[search].groups[1].second, "b");
+}
+
 TEST(UrlPattern, DigitClassIsAsciiOnlyAsInEcmaScript) {
   // ICU's \d takes every decimal digit; ECMAScript's takes 0-9 only.
   const UrlPattern pattern = parse_ok("https://example.com/:n(\\d+)");

@@ -28,12 +28,7 @@ constexpr const char* component_names[url_pattern_component_count] = {
 
 // Cases our implementation does not pass, each with the reason. Keyed by the case's label.
 const std::map<std::string, std::string>& known_failures() {
-  static const std::map<std::string, std::string> list = {
-      {R"(Pattern: [{"pathname":"*{}**?"}] Inputs: [{"pathname":"foobar"}])",
-       "ECMAScript gives an optional group whose only iteration matched the empty string no value "
-       "(RepeatMatcher's empty check), so \"(.*)?\" at the end of the input leaves group 1 undefined; ICU "
-       "captures the empty string there"},
-  };
+  static const std::map<std::string, std::string> list = {};
   return list;
 }
 
