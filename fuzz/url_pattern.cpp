@@ -1,9 +1,9 @@
 // libFuzzer target for UrlPattern::parse and matching. The input is a pattern, a newline and a URL.
 // Whatever the input, nothing may crash; for a pattern that compiles, exec() must agree with test()
 // (on the parsed URL and on the string), and the pattern made from the eight canonical component
-// strings must compile to the same strings again. The pattern part is kept to ASCII so that a
-// regular expression cannot backtrack for minutes on one input. On a property failure the input is
-// printed and the process aborts.
+// strings, when it compiles, must match the URL the same way. The pattern part is kept to ASCII so
+// that a regular expression cannot backtrack for minutes on one input. On a property failure the
+// input is printed and the process aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,14 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!pattern) pattern = UrlPattern::parse(pattern_text, std::string_view("https://example.com/base/"));
   if (!pattern) return 0;
 
-  // The canonical component strings are a fixed point. (Not every one compiles again: the
-  // standard writes the hostname pattern "\\[" back as "[", which is then no IPv6 pattern.)
-  if (auto again = UrlPattern::parse(canonical_init(*pattern))) {
-    for (std::size_t i = 0; i < vex::web::url_pattern_component_count; ++i) {
-      const auto which = static_cast<UrlPatternComponent>(i);
-      if (again->component(which) != pattern->component(which)) fail("canonical component string changed", input);
-    }
-  }
+  // The pattern made again from the canonical component strings (when it compiles: the standard
+  // writes the hostname pattern "\\[" back as "[", which is then no IPv6 pattern, and an empty
+  // optional group back as "{}?", which then vanishes) matches the same URLs.
+  auto again = UrlPattern::parse(canonical_init(*pattern));
 
   auto url = vex::web::parse_url(url_text);
   if (url) {
@@ -87,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tested != executed.has_value()) fail("exec() disagrees with test() on a URL", input);
     const auto tested_text = pattern->test(url_text);
     if (!tested_text || *tested_text != tested) fail("test() on the string disagrees with test() on the URL", input);
+    if (again && again->test(*url) != tested) fail("the canonical pattern matches differently", input);
   }
   // As a dictionary: the URL text as a pathname, which goes through canonicalisation.
   const UrlPatternInit init{{}, {}, {}, {}, {}, std::string(url_text), {}, {}, {}};
