@@ -283,6 +283,10 @@ def main():
                        XDG_CONFIG_HOME=str(home / "config"), XDG_DATA_HOME=str(home / "data"),
                        XDG_CACHE_HOME=str(home / "cache"), NO_AT_BRIDGE="1")
             env.pop("WAYLAND_DISPLAY", None)
+            # The loopback page is fetched directly, never through a proxy of the caller's.
+            for variable in ("http_proxy", "https_proxy", "all_proxy", "no_proxy"):
+                env.pop(variable, None)
+                env.pop(variable.upper(), None)
             environments[name] = env
         log = open(work / "programs.log", "w+b")  # noqa: SIM115 (kept open for every run)
         # One unmeasured run of each: the first start fills the file cache and the profile folders.
