@@ -1,12 +1,11 @@
 // Start of the run time, the process's arguments, standard error and the end of the process.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <exception>
-#include <fstream>
-#include <iterator>
 
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/thread_registry.hpp"
@@ -52,8 +51,15 @@ std::vector<std::string> process_arguments() {
     return arguments;
   }
   // Not started through the run time (a test binary): the kernel's copy, NUL-separated.
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  std::string all;
+  if (int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+      if (got > 0) all.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+  }
   std::size_t start = 0;
   while (start < all.size()) {
     std::size_t end = all.find('\0', start);
