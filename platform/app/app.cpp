@@ -9,6 +9,7 @@
 
 #include "platform/app/app_state.hpp"
 #include "platform/app/core_plugins.hpp"
+#include "platform/app/window_reader.hpp"
 #include "platform/runtime/runtime.hpp"
 
 namespace vex::app {
@@ -172,21 +173,10 @@ std::filesystem::path user_folder(const char* base, const std::string& identifie
   return std::filesystem::path(base) / identifier;
 }
 
-// The start address of a window: the content path "index.html" stands for the front-end location
-// itself; any other content path is joined to it as a relative URL.
-web::Result<std::string> start_address(const WindowDefinition& definition, const AppState& state) {
-  if (const auto* external = std::get_if<ExternalUrl>(&definition.url)) return std::string(external->url.href());
-  if (const auto* custom = std::get_if<CustomProtocolUrl>(&definition.url)) return std::string(custom->url.href());
-  const auto& path = std::get<AppContentPath>(definition.url).path;
-  if (!state.front_end_url) return web::make_error("the application has no front-end address");
-  if (path == "index.html") return std::string(state.front_end_url->href());
-  auto joined = web::parse_url(path.generic_string(), &*state.front_end_url);
-  if (!joined) return web::make_error("invalid window address `" + path.generic_string() + "`: " + joined.error().description);
-  return std::string(joined->href());
-}
-
 web::Result<void> create_configured_window(AppState& state, const WindowDefinition& definition) {
-  auto url = start_address(definition, state);
+  const auto& front_end = state.context.configuration.build_section.front_end_location;
+  if (!front_end) return web::make_error("the application has no front-end location");
+  auto url = resolve_window_url(definition, *front_end);
   if (!url) return std::move(url).error();
   const std::string& identifier = state.context.configuration.identifier;
   WebviewCreateRequest request{
