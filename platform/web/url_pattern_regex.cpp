@@ -384,9 +384,11 @@ class Translator {
   Last last_ = Last::nothing;
 };
 
-// ICU's match time limit, in its own units (roughly milliseconds): a match that backtracks longer
-// is given up.
-constexpr int32_t match_time_limit = 2000;
+// ICU's match time limit, in its own units (100 is about 50 ms on our machines): a match that
+// backtracks longer is given up and counts as no match. A component match of a sane pattern takes
+// microseconds; only nested unbounded groups (a run of "**", "((?:.*)*)((?:.*)*)...") backtrack
+// that long, as they would in a browser.
+constexpr int32_t match_time_limit = 100;
 
 struct UTextCloser {
   void operator()(UText* text) const { utext_close(text); }
