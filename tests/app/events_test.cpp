@@ -259,6 +259,20 @@ TEST(PageEventTest, PageListenerGetsEmitsAsDispatchEventCallsUntilItUnlistens) {
   EXPECT_TRUE(test.take_scripts().empty());
 }
 
+// A payload string that is not valid UTF-8 is delivered with replacement characters: the emit
+// neither fails nor throws.
+TEST(PageEventTest, InvalidUtf8InAPayloadIsReplacedNotLost) {
+  TestApp test(testing::granting(event_commands));
+  ASSERT_TRUE(test.built()) << test.build_error();
+  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 2}}).has_value());
+  std::vector<std::string> native;
+  listen_app_event(test.app(), "e", EventTarget{}, [&](Event event) { native.push_back(event.payload); });
+  test.take_scripts();
+  ASSERT_TRUE(emit_app_event(test.app(), "e", Json{"ok", std::string("bad\xFF\xC3")}).has_value());
+  EXPECT_EQ(native, (std::vector<std::string>{"[\"ok\",\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"]"}));
+  EXPECT_TRUE(mentions(test.take_scripts(), "\"payload\":[\"ok\",\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"]"));
+}
+
 TEST(PageEventTest, PageEmitReachesNativeListenersAndPageListeners) {
   TestApp test(testing::granting(event_commands));
   ASSERT_TRUE(test.built()) << test.build_error();
