@@ -124,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartUpCase{"scheme_as_prefix", {"vexlora", "harrowmintx://a"}, std::nullopt},
         StartUpCase{"not_a_url", {"vexlora", "open me"}, std::nullopt},
         StartUpCase{"unparsable_host", {"vexlora", "harrowmint://exa mple.com/"}, std::nullopt},
+        StartUpCase{"unterminated_ipv6_host", {"vexlora", "harrowmint://[::1"}, std::nullopt},
         StartUpCase{"empty_argument", {"vexlora", ""}, std::nullopt},
         StartUpCase{"a_flag", {"vexlora", "--harrowmint://a"}, std::nullopt}),
     [](const auto& row_info) { return std::string(row_info.param.label); });
