@@ -36,6 +36,10 @@ void unlisten_app_event(const App& app, std::uint32_t id);
 // Serialises `payload` and delivers it to the page listeners of every web view and to every
 // native listener of that name.
 web::Result<void> emit_app_event(const App& app, std::string_view name, const Json& payload);
+// To one target: only the listeners registered for a matching target (target_matches in
+// event_registry.hpp). A listener registered for `any` hears every emit; one registered for `app`
+// hears only emits to the application (or to all targets); a label listener hears emits to its
+// label of a compatible kind. An emit to `any` is an emit to all targets.
 web::Result<void> emit_app_event_to(const App& app, const EventTarget& target, std::string_view name,
                                     const Json& payload);
 
