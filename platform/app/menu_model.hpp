@@ -71,7 +71,7 @@ struct MenuItemSpec {
   bool enabled = true;
   bool checked = false;                    // check items
   std::optional<Accelerator> accelerator;  // all but submenus
-  std::optional<IconImage> icon;           // icon items; owns its pixels
+  std::optional<IconImage> icon;           // icon items and submenus; owns its pixels
   std::vector<MenuItemSpec> items;         // submenus
   PredefinedMenuItem predefined = PredefinedMenuItem::separator;  // predefined items
   std::optional<AboutMetadata> about;      // predefined "About"

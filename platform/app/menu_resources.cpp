@@ -29,6 +29,7 @@ MenuItemSpec item_snapshot(const MenuNode& node, std::size_t depth, std::size_t&
     case MenuKind::menu:  // a menu is never an item; nesting is refused when it is built
     case MenuKind::submenu:
       spec.kind = MenuItemSpec::Kind::submenu;
+      spec.icon = node.icon;
       if (depth < max_menu_depth) {
         for (const auto& child : node.items) {
           if (budget == 0) break;

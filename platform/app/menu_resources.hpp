@@ -46,6 +46,10 @@ class MenuNode final : public Resource {
   PredefinedMenuItem predefined = PredefinedMenuItem::separator;
   std::optional<AboutMetadata> about;
   std::vector<std::shared_ptr<MenuNode>> items;
+  // The page callback that the page's `new` named for this object (the core page API's `action`),
+  // and the web view whose page it lives in.
+  std::optional<std::uint32_t> handler;
+  std::string handler_webview;
 };
 
 // The application's menus (App::managed<MenuRegistry>()).

@@ -273,6 +273,25 @@ TEST_F(MenuCommandTest, PopupShowsASnapshotAndActivationReachesThePage) {
   EXPECT_EQ(backend.last_popup_at->x, 3);
 }
 
+TEST_F(MenuCommandTest, AnItemsOwnPageCallbackHearsItsActivation) {
+  Json answer = test.value("menu", "new", {{"kind", "MenuItem"}, {"options", {{"id", "save"}, {"text", "Save"}}},
+                                           {"handler", 4242}});
+  Json menu = make("Menu", {{"items", {Json::array({answer[0], "MenuItem"}), {{"id", "plain"}, {"text", "Plain"}}}}});
+  test.value("menu", "popup", target(menu));
+  test.backend().clear_evaluated_scripts("main");
+  test.backend().last_popup_activate("save");
+  auto scripts = test.backend().evaluated_scripts("main");
+  ASSERT_EQ(scripts.size(), 1U);
+  EXPECT_EQ(scripts[0], "window.__VEXLORA_INTERNALS__.dispatchEvent({\"event\":\"vexkit://menu-event\",\"id\":0,"
+                        "\"handler\":4242,\"payload\":\"save\"})");
+  test.backend().clear_evaluated_scripts("main");
+  test.backend().last_popup_activate("plain");
+  EXPECT_TRUE(test.backend().evaluated_scripts("main").empty());
+  EXPECT_EQ(activated, (std::vector<Json>{Json("save"), Json("plain")}));
+  EXPECT_NE(test.error("menu", "new", {{"kind", "Menu"}, {"handler", "f"}}).find("invalid args `handler`"),
+            std::string::npos);
+}
+
 TEST_F(MenuCommandTest, WindowMenuFollowsLaterChanges) {
   Json menu = make("Menu", {{"id", "bar"}, {"items", {{{"id", "file"}, {"text", "File"}, {"items", {{{"id", "new"}, {"text", "New"}}}}}}}});
   EXPECT_EQ(test.value("menu", "set_as_window_menu", {{"rid", menu["rid"]}}), Json(nullptr));

@@ -7,7 +7,8 @@
 // a new item, whose kind is read from its keys: "item" makes a Predefined, "items" a Submenu,
 // "checked" a Check, "icon" an Icon item, anything else a MenuItem.
 //
-//   new {kind, options?} -> [rid, id]. Options: id (generated when left out); text (required for
+//   new {kind, options?, handler?} -> [rid, id]. `handler`: a page callback id (the page API's
+//       `action`) that hears the object's activations, as the event does. Options: id (generated when left out); text (required for
 //       MenuItem, Check, Icon and Submenu; a Predefined item has its own); enabled (default true);
 //       accelerator ("CmdOrCtrl+S", see menu_model.hpp); checked (Check, default false); icon
 //       (Icon: an image's rid, encoded image bytes, an image file path, or {rgba, width, height});
@@ -22,12 +23,14 @@
 //       that has no window menu of its own.
 //   set_as_window_menu {rid, window?} -> the window's previous menu [rid, id] | null.
 //   text / set_text {text}, is_enabled / set_enabled {enabled}, is_checked / set_checked {checked},
-//   set_accelerator {accelerator: text | null}, set_icon {icon: image | null}, each with {rid, kind}.
+//   set_accelerator {accelerator: text | null}, set_icon {icon: image | null} (Icon items and
+//   submenus), each with {rid, kind}.
 //   set_as_windows_menu_for_nsapp / set_as_help_menu_for_nsapp {rid}: these name menus of another
 //       desktop's application menu bar; here they check their argument and do nothing.
 //
 // Activation: when the user chooses an item, the page receives the application event
-// "vexkit://menu-event" whose payload is the item's id. A Check item flips its checked state first.
+// "vexkit://menu-event" whose payload is the item's id, and the item's own page callback, if it
+// has one, is called with the same event. A Check item flips its checked state first.
 // A menu shown as a menu bar follows every later change of its items.
 #include <algorithm>
 #include <cmath>
@@ -41,6 +44,7 @@
 #include "platform/app/app.hpp"
 #include "platform/app/app_state.hpp"
 #include "platform/app/core_plugins.hpp"
+#include "platform/app/event_registry.hpp"
 #include "platform/app/events.hpp"
 #include "platform/app/image_resource.hpp"
 #include "platform/app/menu_resources.hpp"
@@ -337,14 +341,21 @@ std::function<void(std::string)> activation(const App& app, const NodePtr& root)
     auto state = weak_app.lock();
     if (!state) return;
     App handle(state);
+    std::vector<std::pair<std::string, std::uint32_t>> callbacks;  // web view, handler
     if (auto shown = weak_root.lock()) {
       auto& registry = handle.managed<MenuRegistry>();
       std::lock_guard guard(registry.lock);
       for (const auto& item : find_menu_items(*shown, id)) {
         if (item->kind == MenuKind::check) item->checked = !item->checked;
+        if (item->handler) callbacks.emplace_back(item->handler_webview, *item->handler);
       }
     }
-    static_cast<void>(emit_app_event(handle, menu_event_name, Json(std::move(id))));
+    const Json payload(id);
+    for (const auto& [webview, handler] : callbacks) {
+      PageListenerEntry callback{.id = 0, .name = std::string(menu_event_name), .target = {}, .handler = handler};
+      handle.backend().evaluate_script(webview, page_dispatch_script(callback, payload.dump()));
+    }
+    static_cast<void>(emit_app_event(handle, menu_event_name, payload));
   };
 }
 
@@ -413,8 +424,17 @@ web::Result<Json> new_menu(const Invoke& invoke) {
   if (!kind_name) return std::move(kind_name).error();
   auto kind = parse_menu_kind(*kind_name);
   if (!kind) return args::invalid(invoke, "kind", "unknown menu kind `" + *kind_name + "`");
+  // The page's callback for activations, when it names one.
+  std::optional<std::uint32_t> handler;
+  if (!args::optional_value(invoke, "handler").is_null()) {
+    auto read = args::required_u32(invoke, "handler");
+    if (!read) return std::move(read).error();
+    handler = *read;
+  }
   auto node = call.builder().node(*kind, args::optional_value(invoke, "options"), "options", 0);
   if (!node) return std::move(node).error();
+  (*node)->handler = handler;
+  (*node)->handler_webview = invoke.webview.label;
   const ResourceId rid = call.table->add(*node);
   return Json::array({rid, (*node)->id});
 }
@@ -741,7 +761,7 @@ web::Result<Json> set_icon(const Invoke& invoke) {
   if (!invoke.args.contains("icon")) return args::invalid(invoke, "icon", "missing required key");
   auto icon = read_icon(invoke, "icon", invoke.args.at("icon"), *resource_table(invoke));
   if (!icon) return std::move(icon).error();
-  return property(invoke, {MenuKind::icon}, [&](MenuNode& node, bool& changed) -> web::Result<Json> {
+  return property(invoke, {MenuKind::icon, MenuKind::submenu}, [&](MenuNode& node, bool& changed) -> web::Result<Json> {
     node.icon = std::move(*icon);
     changed = true;
     return Json(nullptr);

@@ -270,7 +270,9 @@ GtkWidget* make_item(const MenuItemSpec& spec, const std::shared_ptr<MenuContext
       break;
     }
     case MenuItemSpec::Kind::submenu: {
-      item = labelled_item(gtk_menu_item_new(), spec.text, nullptr, std::nullopt, nullptr);
+      GdkPixbuf* icon = spec.icon ? icon_pixbuf(*spec.icon) : nullptr;
+      item = labelled_item(gtk_menu_item_new(), spec.text, icon, std::nullopt, nullptr);
+      if (icon != nullptr) g_object_unref(icon);
       GtkWidget* submenu = gtk_menu_new();
       if (group != nullptr) gtk_menu_set_accel_group(GTK_MENU(submenu), group);
       append_items(GTK_MENU_SHELL(submenu), spec.items, context, group);
