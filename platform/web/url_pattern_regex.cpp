@@ -3,7 +3,9 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace vex::web::url_pattern {
 
