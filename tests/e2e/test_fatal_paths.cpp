@@ -182,44 +182,54 @@ TEST(FatalPaths, NoDisplayEndsWithErrorWhileRunning) {
   EXPECT_THAT(finished.err, Not(HasSubstr("create context")));
 }
 
-// Where the process stands at an address-space limit: not started, refused its context thread,
-// or past that step (which, with no display, ends at run_app).
-enum class Stage { not_started, thread_refused, past_thread };
+// Where the process stands at an address-space limit: refused its context thread, past that step
+// (which, with no display, ends at run_app), or anything else (not loaded, or out of memory before
+// or after the thread step).
+enum class Stage { other, thread_refused, past_thread };
 
 Stage stage_of(const Finished& finished) {
   if (finished.err.find("unable to create thread with 8MiB stack") != std::string::npos) return Stage::thread_refused;
   if (finished.err.find("error while running VEXLORA") != std::string::npos) return Stage::past_thread;
-  return Stage::not_started;
+  return Stage::other;
 }
 
 TEST(FatalPaths, RefusedContextThreadEndsWithTheOperatingSystemsError) {
   TemporaryFolder folder;
-  auto at_limit = [&](rlim_t limit) {
-    return run_program(e2e_program, headless_environment(folder), limit);
-  };
-  // The smallest limit at which the program gets as far as the context thread leaves it less than
-  // the thread's 8 MiB: search for it to within 1 MiB.
+  auto environment = headless_environment(folder);
+  // One malloc arena: each further arena reserves 64 MiB of address space when a thread first
+  // allocates, which would make the outcome near the limit depend on thread timing.
+  environment["MALLOC_ARENA_MAX"] = std::string("1");
+  auto at_limit = [&](rlim_t limit) { return run_program(e2e_program, environment, limit); };
+
+  // The smallest limit at which the program gets past the context thread, to within 1 MiB...
   constexpr rlim_t mib = 1024 * 1024;
-  rlim_t low = 16 * mib;         // too little to start
+  rlim_t low = 16 * mib;         // too little to load the program
   rlim_t high = 64 * 1024 * mib;  // plenty
-  ASSERT_EQ(stage_of(at_limit(low)), Stage::not_started);
+  ASSERT_NE(stage_of(at_limit(low)), Stage::past_thread);
   ASSERT_EQ(stage_of(at_limit(high)), Stage::past_thread);
   while (high - low > mib) {
     const rlim_t middle = low + (high - low) / 2;
-    if (stage_of(at_limit(middle)) == Stage::not_started) {
-      low = middle;
-    } else {
-      high = middle;
+    (stage_of(at_limit(middle)) == Stage::past_thread ? high : low) = middle;
+  }
+  // ... and below it, within the next stretch of address space, a limit that leaves the program
+  // less than the thread's 8 MiB when it asks for it (the last step before run_app that needs more
+  // memory than a few allocations is this one).
+  std::optional<Finished> refused;
+  rlim_t refused_at = 0;
+  for (rlim_t limit = high - mib; limit + 256 * mib > high && limit > 16 * mib && !refused; limit -= 2 * mib) {
+    Finished finished = at_limit(limit);
+    if (stage_of(finished) == Stage::thread_refused) {
+      refused = std::move(finished);
+      refused_at = limit;
     }
   }
-  Finished finished = at_limit(high);
-  SCOPED_TRACE("address-space limit " + std::to_string(high / mib) + " MiB");
-  ASSERT_EQ(stage_of(finished), Stage::thread_refused) << finished.err;
-  EXPECT_EQ(finished.exit_code, 101) << finished.err;
-  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern(
+  ASSERT_TRUE(refused.has_value()) << "no limit below " << high / mib << " MiB refused the context thread";
+  SCOPED_TRACE("address-space limit " + std::to_string(refused_at / mib) + " MiB");
+  EXPECT_EQ(refused->exit_code, 101) << refused->err;
+  EXPECT_THAT(refused->err, ContainsRegex(main_thread_report_pattern(
                                 "unable to create thread with 8MiB stack: [^\n]+ \\(os error [0-9]+\\)\n")));
   // The thread body never ran.
-  EXPECT_THAT(finished.err, Not(HasSubstr("create context")));
+  EXPECT_THAT(refused->err, Not(HasSubstr("create context")));
 }
 
 // A virtual X server on a display it picks itself; stopped at the end.
