@@ -348,10 +348,11 @@ def main():
 
     names = sorted({name for row in app + plain for name in row["by_name"]})
     print("\nRSS by process name, last run (MiB):")
+    def cell(row, name):
+        return f"{row['by_name'][name] / 1024:.1f}" if name in row["by_name"] else "-"
+
     for name in names:
-        a = app[-1]["by_name"].get(name, 0) / 1024
-        p = plain[-1]["by_name"].get(name, 0) / 1024
-        print(f"  {name:32} {a:22.1f} {p:22.1f}")
+        print(f"  {name:32} {cell(app[-1], name):>22} {cell(plain[-1], name):>22}")
 
     if args.context_bench:
         binary, _, pattern = args.context_bench.partition(":")
