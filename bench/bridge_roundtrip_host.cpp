@@ -1,6 +1,7 @@
 // The host's share of a bridge round trip, without the web engine: a page message decoded, checked
 // against the application's real command allow-list, routed to its command and answered, on the
-// headless backend. Compare with bridge_roundtrip.py, which times the whole trip in the real web
+// headless backend (straight into its host interface, without the headless test driver's
+// polling). Compare with bridge_roundtrip.py, which times the whole trip in the real web
 // view; the difference is the engine's message passing.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "context/application_context_builder.hpp"
 #include "platform/app/app.hpp"
+#include "platform/app/app_state.hpp"
 #include "platform/app/core_plugins.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
 
@@ -50,11 +53,21 @@ struct RunningApp {
   std::filesystem::path folder;
 };
 
+// Straight into the host as the backend hands a message over, with the page address the engine
+// committed; the answer is awaited on this thread (main-thread commands answer before the call
+// returns, task-thread commands from a task thread).
 void round_trip(benchmark::State& state, const char* message) {
   RunningApp running;
   const std::string text = message;
+  const std::string page = std::string(running.app->state().front_end_url->href());
+  app::BackendHost& host = running.app->state().host();
   for (auto _ : state) {
-    auto answer = running.backend->call("main", text);
+    std::promise<web::Result<app::Json>> answered;
+    auto answer_future = answered.get_future();
+    host.on_bridge_message("main", page, text, [&answered](web::Result<app::Json> answer) {
+      answered.set_value(std::move(answer));
+    });
+    auto answer = answer_future.get();
     benchmark::DoNotOptimize(answer);
     if (!answer) state.SkipWithError(answer.error().description.c_str());
   }
