@@ -112,6 +112,9 @@ void set_webview_runtime_folder(const ShellConfiguration& configuration) {
 
 namespace {
 
+// Threads that run the asynchronous bridge commands.
+constexpr unsigned task_thread_count = 4;
+
 const Json& settings_of(const AppState& state, const std::string& plugin_name) {
   static const Json none;
   const auto& settings = state.context.configuration.plugin_settings;
@@ -157,6 +160,7 @@ web::Result<App> build_app(AppBuilder builder, ApplicationContext context, std::
 
   set_webview_runtime_folder(state->context.configuration);
   if (auto runtime = state->backend->create_window_runtime(state->host()); !runtime) return std::move(runtime).error();
+  if (auto tasks = state->tasks.start(task_thread_count); !tasks) return std::move(tasks).error();
   if (auto core = register_core_plugins(*state, app); !core) return std::move(core).error();
   if (auto channel = add_plugin_to_app(*state, app, create_channel_plugin()); !channel) {
     return std::move(channel).error();

@@ -18,6 +18,7 @@
 #include "platform/app/application_context.hpp"
 #include "platform/app/backend.hpp"
 #include "platform/app/plugin.hpp"
+#include "platform/web/result.hpp"
 #include "platform/web/url.hpp"
 
 namespace vex::app {
@@ -25,11 +26,13 @@ namespace vex::app {
 // A small fixed pool of task threads for the asynchronous bridge commands.
 class TaskPool {
  public:
-  explicit TaskPool(unsigned threads);
+  TaskPool() = default;
   ~TaskPool();
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
+  // Starts the threads; when the operating system refuses one, the ones started are stopped again.
+  web::Result<void> start(unsigned threads);
   void spawn(std::function<void()> task);
   // Finishes the queued tasks and joins the threads; spawn() afterwards runs nothing.
   void stop();
@@ -68,7 +71,7 @@ class AppState : public std::enable_shared_from_this<AppState>, private BackendH
   mutable std::mutex managed_lock;
   std::map<std::type_index, std::shared_ptr<void>> managed;
 
-  TaskPool tasks{4};
+  TaskPool tasks;
 
  private:
   bool on_navigation(std::string_view webview_label, std::string_view url) override;

@@ -1,10 +1,19 @@
 #include "platform/app/app_state.hpp"
 
+#include <string>
+#include <system_error>
+
 namespace vex::app {
 
-TaskPool::TaskPool(unsigned threads) {
+web::Result<void> TaskPool::start(unsigned threads) {
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error& refused) {
+    stop();
+    return web::make_error(std::string("cannot start the task threads: ") + refused.what());
+  }
+  return {};
 }
 
 TaskPool::~TaskPool() { stop(); }
