@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -37,6 +38,91 @@ std::optional<const char*> sniff_format(std::span<const std::uint8_t> bytes) {
   if (begins({'B', 'M'})) return "bmp";
   if (begins({'G', 'I', 'F', '8'})) return "gif";
   return std::nullopt;
+}
+
+std::uint32_t big_endian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) value = (value << 8U) | bytes[at + i];
+  return value;
+}
+
+std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i > 0; --i) value = (value << 8U) | bytes[at + i - 1];
+  return value;
+}
+
+// The size an image declares in its header, read before any decoder sees it: decoders take memory
+// for the whole image as soon as they have read its size, so an image that merely claims to be
+// huge must be refused here.
+web::Result<std::pair<std::uint64_t, std::uint64_t>> declared_size(std::string_view format,
+                                                                   std::span<const std::uint8_t> bytes) {
+  auto truncated = [&] { return web::make_error("invalid " + std::string(format) + " image: truncated header"); };
+  if (format == "png") {
+    // The signature, then the IHDR chunk: length, "IHDR", width, height.
+    if (bytes.size() < 24) return truncated();
+    if (bytes[12] != 'I' || bytes[13] != 'H' || bytes[14] != 'D' || bytes[15] != 'R') {
+      return web::make_error("invalid png image: no IHDR chunk first");
+    }
+    return std::pair<std::uint64_t, std::uint64_t>{big_endian(bytes, 16, 4), big_endian(bytes, 20, 4)};
+  }
+  if (format == "gif") {
+    if (bytes.size() < 10) return truncated();
+    return std::pair<std::uint64_t, std::uint64_t>{little_endian(bytes, 6, 2), little_endian(bytes, 8, 2)};
+  }
+  if (format == "bmp") {
+    if (bytes.size() < 26) return truncated();
+    if (little_endian(bytes, 14, 4) == 12) {  // the old core header: 16-bit sizes
+      return std::pair<std::uint64_t, std::uint64_t>{little_endian(bytes, 18, 2), little_endian(bytes, 20, 2)};
+    }
+    const auto height = static_cast<std::int32_t>(little_endian(bytes, 22, 4));  // negative: rows from the top
+    const std::uint64_t rows = height < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(height))
+                                          : static_cast<std::uint64_t>(height);
+    return std::pair<std::uint64_t, std::uint64_t>{little_endian(bytes, 18, 4), rows};
+  }
+  if (format == "ico") {
+    // A directory entry's size is one byte (0 meaning 256), but an entry may hold a whole PNG
+    // image, whose own header says how large it is: the largest of them counts.
+    if (bytes.size() < 6) return truncated();
+    const std::size_t count = little_endian(bytes, 4, 2);
+    std::pair<std::uint64_t, std::uint64_t> largest{256, 256};
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t entry = 6 + 16 * i;
+      if (entry + 16 > bytes.size()) return truncated();
+      const std::size_t offset = little_endian(bytes, entry + 12, 4);
+      if (offset >= bytes.size()) return truncated();
+      auto inner = sniff_format(bytes.subspan(offset));
+      if (inner && std::string_view(*inner) == "png") {
+        auto embedded = declared_size("png", bytes.subspan(offset));
+        if (!embedded) return std::move(embedded).error();
+        largest = {std::max(largest.first, embedded->first), std::max(largest.second, embedded->second)};
+      }
+    }
+    return largest;
+  }
+  // JPEG: the segments up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC).
+  std::size_t at = 2;
+  while (at + 4 <= bytes.size()) {
+    if (bytes[at] != 0xFF) return web::make_error("invalid jpeg image: broken segment list");
+    const std::uint8_t marker = bytes[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // segments without a length
+      at += 2;
+      continue;
+    }
+    const std::size_t length = big_endian(bytes, at + 2, 2);
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > bytes.size()) return truncated();
+      return std::pair<std::uint64_t, std::uint64_t>{big_endian(bytes, at + 7, 2), big_endian(bytes, at + 5, 2)};
+    }
+    if (marker == 0xDA || marker == 0xD9 || length < 2) break;  // scan data or end before any frame
+    at += 2 + length;
+  }
+  return web::make_error("invalid jpeg image: no frame header");
 }
 
 // Set by the loader's "size-prepared" signal: the size the image declares, checked before the
@@ -78,6 +164,10 @@ web::Result<IconImage> make_rgba_image(std::vector<std::uint8_t> rgba, std::uint
 web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
   auto format = sniff_format(bytes);
   if (!format) return web::make_error("unsupported image format (expected PNG, JPEG, ICO, BMP or GIF)");
+
+  auto size = declared_size(*format, bytes);
+  if (!size) return std::move(size).error();
+  if (auto checked = check_size(size->first, size->second); !checked) return std::move(checked).error();
 
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(*format, &error);

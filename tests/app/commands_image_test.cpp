@@ -116,9 +116,22 @@ TEST_F(ImageCommandTest, FromBytesRefusesWhatIsNotAnImageItDecodes) {
       {"text", Json(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}), "unsupported image format"},
       {"svg", Json(std::vector<std::uint8_t>{'<', 's', 'v', 'g', '>'}), "unsupported image format"},
       {"truncated_png", file_bytes("truncated.png"), "invalid png image"},
-      {"png_magic_then_garbage", Json{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8},
+      {"png_magic_then_garbage", Json{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                      0, 0, 0, 2, 0, 0, 0, 2, 9, 9, 9, 9, 9},
        "invalid png image"},
-      {"declares_huge_size", file_bytes("huge_declared.png"), "is too large"},
+      // Refused from the header alone, before a decoder takes memory for the pixels.
+      {"png_declares_huge_size", file_bytes("huge_declared.png"), "image size 100000x100000 is too large"},
+      {"jpeg_declares_huge_size", file_bytes("huge_declared.jpg"), "image size 60000x60000 is too large"},
+      {"gif_declares_huge_size", file_bytes("huge_declared.gif"), "image size 65535x65535 is too large"},
+      {"png_header_cut", Json{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H'},
+       "invalid png image: truncated header"},
+      {"png_other_chunk_first", Json{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 't', 'E', 'X', 't',
+                                     0, 0, 0, 1, 0, 0, 0, 1},
+       "invalid png image: no IHDR chunk first"},
+      {"ico_embeds_huge_png", file_bytes("huge_embedded_png.ico"), "image size 100000x100000 is too large"},
+      {"ico_directory_cut", Json{0, 0, 1, 0, 2, 0, 16, 16}, "invalid ico image: truncated header"},
+      {"jpeg_without_frame", Json{0xFF, 0xD8, 0xFF, 0xD9}, "invalid jpeg image: no frame header"},
+      {"gif_zero_size", Json{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, ';'}, "image size 0x0 is empty"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
