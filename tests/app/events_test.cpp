@@ -328,6 +328,17 @@ TEST(PageEventTest, ListenersOfAPageAreForgottenWhenANewDocumentIsCommitted) {
   EXPECT_TRUE(test.take_scripts().empty());
 }
 
+// The backend reports every committed page; the listeners of the page it replaced go with it.
+TEST(PageEventTest, ANavigationOfTheWebviewForgetsItsPageListeners) {
+  TestApp test(testing::granting(event_commands));
+  ASSERT_TRUE(test.built()) << test.build_error();
+  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}).has_value());
+  ASSERT_TRUE(test.backend().navigate("main", "http://127.0.0.1:47999/app/next"));
+  test.take_scripts();
+  ASSERT_TRUE(emit_app_event(test.app(), "e", nullptr).has_value());
+  EXPECT_TRUE(test.take_scripts().empty());
+}
+
 TEST(PageEventTest, ListenersOfAClosedWebviewAreDropped) {
   TestApp test(testing::granting(event_commands));
   ASSERT_TRUE(test.built()) << test.build_error();

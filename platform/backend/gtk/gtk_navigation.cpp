@@ -132,9 +132,12 @@ void load_changed_cb(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
     // No bridge for it in the meantime: an empty address classes as no page at all.
     record.committed_uri.clear();
     record.refused_document_shown = true;
+    record.backend->host().on_page_committed(record.webview_label, "");
     return;
   }
   record.committed_uri = std::move(uri);
+  // A new page: the listeners of the page it replaced are gone with it.
+  record.backend->host().on_page_committed(record.webview_label, record.committed_uri);
 }
 
 }  // namespace

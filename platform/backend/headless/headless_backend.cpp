@@ -95,7 +95,10 @@ web::Result<void> HeadlessBackend::create_window(const WebviewCreateRequest& req
 
 bool HeadlessBackend::navigate(std::string_view webview_label, std::string_view url) {
   if (host_ != nullptr && !host_->on_navigation(webview_label, url)) return false;
-  if (auto* window = this->window(webview_label)) window->url = std::string(url);
+  if (auto* window = this->window(webview_label)) {
+    window->url = std::string(url);
+    if (host_ != nullptr) host_->on_page_committed(webview_label, window->url);
+  }
   return true;
 }
 
