@@ -9,6 +9,7 @@
 
 #include "platform/app/app_state.hpp"
 #include "platform/app/core_plugins.hpp"
+#include "platform/app/resource_table.hpp"
 #include "platform/app/window_reader.hpp"
 #include "platform/runtime/runtime.hpp"
 
@@ -88,12 +89,19 @@ bool AppState::on_navigation(std::string_view webview_label, std::string_view ur
 
 void AppState::on_window_destroyed(std::string_view window_label) {
   bool last = false;
+  std::vector<std::string> gone;
   {
     std::lock_guard guard(registry_lock);
     windows.erase(std::string(window_label));
-    std::erase_if(webviews, [&](const auto& entry) { return entry.second.window_label == window_label; });
+    std::erase_if(webviews, [&](const auto& entry) {
+      if (entry.second.window_label != window_label) return false;
+      gone.push_back(entry.first);
+      return true;
+    });
     last = windows.empty();
   }
+  // The resources the window's pages held go with them.
+  for (const auto& label : gone) handle().managed<ResourceTables>().forget(label);
   // The application ends with its last window.
   if (last) backend->exit_event_loop(0);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/app/app.hpp"
 #include "platform/app/app_state.hpp"
+#include "platform/app/resource_table.hpp"
 #include "platform/app/event_registry.hpp"
 
 namespace vex::app {
@@ -253,10 +254,11 @@ void forget_page_listeners(const App& app, std::string_view webview_label) {
   if (page != registry.pages.end()) registry.pages.erase(page);
 }
 
-// A new document replaced the page: its listeners are gone with it.
+// A new document replaced the page: its listeners and the resources it held are gone with it.
 void AppState::on_page_committed(std::string_view webview_label, std::string_view url) {
   static_cast<void>(url);
   forget_page_listeners(handle(), webview_label);
+  handle().managed<ResourceTables>().forget(webview_label);
 }
 
 std::string page_dispatch_script(const PageListenerEntry& listener, std::string_view payload_json) {

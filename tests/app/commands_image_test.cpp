@@ -167,6 +167,13 @@ TEST_F(ImageCommandTest, CloseReleasesTheImage) {
   EXPECT_EQ(test.error("image", "rgba", {{"rid", "1"}}).find("invalid args `rid` for command `rgba`"), 0U);
 }
 
+// A page's resources live as long as the page: a new document starts with an empty table.
+TEST_F(ImageCommandTest, ANewPageDoesNotSeeTheResourcesOfTheOldOne) {
+  auto rid = rid_of(test.value("image", "new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}}));
+  ASSERT_TRUE(test.backend().navigate("main", std::string(commands_testing::front_end) + "next"));
+  EXPECT_EQ(test.error("image", "size", {{"rid", rid}}), "resource id " + std::to_string(rid) + " not found");
+}
+
 TEST_F(ImageCommandTest, AMenuIsNotAnImage) {
   Json menu = test.value("menu", "new", {{"kind", "Menu"}});
   auto rid = menu[0].get<std::uint32_t>();
