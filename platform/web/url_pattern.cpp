@@ -3,7 +3,6 @@
 #include "platform/web/url_pattern_canonicalize.hpp"
 #include "platform/web/url_pattern_component.hpp"
 #include "platform/web/url_pattern_init.hpp"
-#include "platform/web/utf8.hpp"
 
 namespace vex::web {
 
@@ -54,12 +53,14 @@ std::optional<std::string>& init_field(UrlPatternInit& init, UrlPatternComponent
 }
 
 // https://urlpattern.spec.whatwg.org/#hostname-pattern-is-an-ipv6-address
+// Read on bytes: the code points asked about are ASCII, and an ASCII byte is a whole code point
+// (a lone code point of several bytes is never "[", "{" or "\\", so "fewer than two code points"
+// needs no count).
 bool hostname_pattern_is_an_ipv6_address(std::string_view input) {
-  const std::u32string code_points = utf8::to_code_points(input);
-  if (code_points.size() < 2) return false;
-  if (code_points[0] == U'[') return true;
-  if (code_points[0] == U'{' && code_points[1] == U'[') return true;
-  if (code_points[0] == U'\\' && code_points[1] == U'[') return true;
+  if (input.size() < 2) return false;
+  if (input[0] == '[') return true;
+  if (input[0] == '{' && input[1] == '[') return true;
+  if (input[0] == '\\' && input[1] == '[') return true;
   return false;
 }
 

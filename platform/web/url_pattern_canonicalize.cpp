@@ -54,8 +54,56 @@ std::string_view default_port(std::string_view scheme) noexcept {
   return {};
 }
 
+namespace {
+
+// True when `value` is a whole scheme as the scheme start and scheme states take it: an ASCII
+// alpha followed by ASCII alphanumerics, "+", "-" and ".".
+bool is_scheme_text(std::string_view value) noexcept {
+  if (value.empty() || !chars::is_ascii_alpha(value.front())) return false;
+  for (const char c : value.substr(1)) {
+    if (!chars::is_ascii_alphanumeric(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// True when the path state of a URL that is not special (with a host) keeps `value` as it is: it
+// starts with "/", holds only ASCII alphanumerics and "-._~!$&'()*+,;=:@/" (nothing to
+// percent-encode, trim, strip or end the path), and has no "." or ".." segment.
+bool is_canonical_path_text(std::string_view value) noexcept {
+  if (value.empty() || value.front() != '/') return false;
+  for (const char c : value) {
+    if (chars::is_ascii_alphanumeric(c)) continue;
+    if (std::string_view("-._~!$&'()*+,;=:@/").find(c) == std::string_view::npos) return false;
+  }
+  std::size_t start = 1;
+  while (start <= value.size()) {
+    std::size_t end = value.find('/', start);
+    if (end == std::string_view::npos) end = value.size();
+    const std::string_view segment = value.substr(start, end - start);
+    if (segment == "." || segment == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Lower-case ASCII letters, digits, "-" and "." only (none of them a forbidden domain code point).
+bool is_lower_case_ascii_domain(std::string_view value) noexcept {
+  for (const char c : value) {
+    if ((c < 'a' || c > 'z') && !chars::is_ascii_digit(c) && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
+  // A scheme of scheme code points only parses, and comes out ASCII lower-cased: no dummy URL.
+  if (is_scheme_text(value)) {
+    std::string scheme(value);
+    for (char& c : scheme) c = chars::to_ascii_lower(c);
+    return scheme;
+  }
   // Let parseResult be the result of running the basic URL parser given value followed by
   // "://dummy.invalid/".
   auto parsed = parse_url(std::string(value) + "://dummy.invalid/");
@@ -75,6 +123,10 @@ Result<std::string> canonicalize_password(std::string_view value) {
 Result<std::string> canonicalize_hostname(std::string_view value, std::string_view protocol) {
   if (value.empty()) return std::string();
   const bool special = protocol.empty() || is_special_scheme(protocol);
+  // A domain already in its ASCII form (lower-case letters, digits, "-" and ".") that does not end
+  // in a number is its own host serialisation: nothing ends the host early, domain to ASCII keeps
+  // it, and no IPv4 parse applies.
+  if (special && is_lower_case_ascii_domain(value) && !ends_in_a_number(value)) return std::string(value);
   const std::string input = without_tab_or_newline(value);
   // The hostname state with the hostname state override: the host ends at "/", "?", "#" (and "\"
   // for a special URL); a ":" outside brackets fails; anything after the end is ignored.
@@ -128,6 +180,8 @@ Result<std::string> canonicalize_port(std::string_view value, std::optional<std:
 
 Result<std::string> canonicalize_pathname(std::string_view value) {
   if (value.empty()) return std::string();
+  // A path the path state would keep as it is needs no dummy URL.
+  if (is_canonical_path_text(value)) return std::string(value);
   const bool leading_slash = value.front() == '/';
   const std::string modified = leading_slash ? std::string(value) : "/-" + std::string(value);
   // Parse as the path of a URL that is not special (as the standard's dummy URL is). Under the

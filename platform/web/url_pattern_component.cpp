@@ -26,12 +26,11 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
   auto parts = parse_pattern_string(input, options, encode);
   if (!parts) return std::move(parts).error();
   Component component;
-  RegularExpressionAndNames generated = generate_regular_expression_and_name_list(*parts, options);
-  component.names_ = std::move(generated.names);
+  // The name list is the name of each part that is not fixed text, in order (as generating the
+  // regular expression makes it); the expression itself is generated only for a component that
+  // runs one, below.
   for (const Part& part : *parts) {
-    if (part.type == PartType::fixed_text) continue;
-    component.bare_optional_.push_back(part.modifier == PartModifier::optional && part.prefix.empty() &&
-                                       part.suffix.empty());
+    if (part.type != PartType::fixed_text) component.names_.push_back(part.name);
   }
   component.pattern_string_ = generate_pattern_string(*parts, options);
   component.has_regexp_groups_ =
@@ -40,15 +39,20 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
   // Shapes that need no regular expression. Comparisons are by bytes, so not under ignoreCase,
   // except for the lone wildcard, which no case changes.
   std::size_t fixed_count = 0;
-  std::string fixed_text;
   while (fixed_count < parts->size() && (*parts)[fixed_count].type == PartType::fixed_text &&
          (*parts)[fixed_count].modifier == PartModifier::none) {
-    fixed_text += (*parts)[fixed_count].value;
     ++fixed_count;
   }
+  // The text of the leading fixed parts; taken from the part list only on the way out.
+  const auto take_fixed_text = [&parts, fixed_count]() {
+    if (fixed_count == 1) return std::move((*parts)[0].value);
+    std::string text;
+    for (std::size_t i = 0; i < fixed_count; ++i) text += (*parts)[i].value;
+    return text;
+  };
   if (fixed_count == parts->size() && !options.ignore_case) {
     component.kind_ = Kind::fixed;
-    component.text_ = std::move(fixed_text);
+    component.text_ = take_fixed_text();
     return component;
   }
   if (fixed_count + 1 == parts->size()) {
@@ -60,7 +64,7 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
       }
       if (!options.ignore_case) {
         component.kind_ = Kind::prefix_wildcard;
-        component.text_ = fixed_text + last.prefix;
+        component.text_ = take_fixed_text() + last.prefix;
         return component;
       }
     }
@@ -68,6 +72,12 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
 
   // Let regular expression be RegExpCreate(regular expression string, flags); if this throws an
   // exception, catch it, and throw a TypeError.
+  for (const Part& part : *parts) {
+    if (part.type == PartType::fixed_text) continue;
+    component.bare_optional_.push_back(part.modifier == PartModifier::optional && part.prefix.empty() &&
+                                       part.suffix.empty());
+  }
+  const RegularExpressionAndNames generated = generate_regular_expression_and_name_list(*parts, options);
   auto regexp = RegularExpression::compile(generated.regular_expression, options.ignore_case);
   if (!regexp) return make_error("invalid URL pattern \"" + std::string(input) + "\": " + regexp.error().description);
   component.kind_ = Kind::regexp;

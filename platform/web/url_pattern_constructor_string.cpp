@@ -211,35 +211,35 @@ class ConstructorStringParser {
   }
 
   // https://urlpattern.spec.whatwg.org/#is-a-non-special-pattern-char
-  bool is_non_special_pattern_char(std::size_t index, std::string_view value) const {
+  bool is_non_special_pattern_char(std::size_t index, char value) const {
     const Token& token = get_safe_token(index);
-    if (token.value != value) return false;
+    if (token.value.size() != 1 || token.value.front() != value) return false;
     return token.type == TokenType::character || token.type == TokenType::escaped_char ||
            token.type == TokenType::invalid_char;
   }
-  bool is_protocol_suffix() const { return is_non_special_pattern_char(token_index_, ":"); }
+  bool is_protocol_suffix() const { return is_non_special_pattern_char(token_index_, ':'); }
   bool next_is_authority_slashes() const {
-    return is_non_special_pattern_char(token_index_ + 1, "/") && is_non_special_pattern_char(token_index_ + 2, "/");
+    return is_non_special_pattern_char(token_index_ + 1, '/') && is_non_special_pattern_char(token_index_ + 2, '/');
   }
-  bool is_identity_terminator() const { return is_non_special_pattern_char(token_index_, "@"); }
-  bool is_password_prefix() const { return is_non_special_pattern_char(token_index_, ":"); }
-  bool is_port_prefix() const { return is_non_special_pattern_char(token_index_, ":"); }
-  bool is_pathname_start() const { return is_non_special_pattern_char(token_index_, "/"); }
+  bool is_identity_terminator() const { return is_non_special_pattern_char(token_index_, '@'); }
+  bool is_password_prefix() const { return is_non_special_pattern_char(token_index_, ':'); }
+  bool is_port_prefix() const { return is_non_special_pattern_char(token_index_, ':'); }
+  bool is_pathname_start() const { return is_non_special_pattern_char(token_index_, '/'); }
   // https://urlpattern.spec.whatwg.org/#is-a-search-prefix
   bool is_search_prefix() const {
-    if (is_non_special_pattern_char(token_index_, "?")) return true;
-    if (tokens_[token_index_].value != "?") return false;
+    if (is_non_special_pattern_char(token_index_, '?')) return true;
+    if (tokens_[token_index_].value.size() != 1 || tokens_[token_index_].value.front() != '?') return false;
     // A "?" modifier after a name, group, regexp or wildcard is a modifier, not the query.
     if (token_index_ == 0) return true;
     const Token& previous = get_safe_token(token_index_ - 1);
     return previous.type != TokenType::name && previous.type != TokenType::regexp &&
            previous.type != TokenType::close && previous.type != TokenType::asterisk;
   }
-  bool is_hash_prefix() const { return is_non_special_pattern_char(token_index_, "#"); }
+  bool is_hash_prefix() const { return is_non_special_pattern_char(token_index_, '#'); }
   bool is_group_open() const { return tokens_[token_index_].type == TokenType::open; }
   bool is_group_close() const { return tokens_[token_index_].type == TokenType::close; }
-  bool is_ipv6_open() const { return is_non_special_pattern_char(token_index_, "["); }
-  bool is_ipv6_close() const { return is_non_special_pattern_char(token_index_, "]"); }
+  bool is_ipv6_open() const { return is_non_special_pattern_char(token_index_, '['); }
+  bool is_ipv6_close() const { return is_non_special_pattern_char(token_index_, ']'); }
 
   // https://urlpattern.spec.whatwg.org/#make-a-component-string
   std::string make_component_string() const {

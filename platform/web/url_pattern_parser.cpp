@@ -16,7 +16,13 @@ std::string escape_pattern_string(std::string_view input) {
   std::string result;
   result.reserve(input.size());
   for (const char c : input) {
-    if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) result.push_back('\\');
+    switch (c) {
+      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
+        result.push_back('\\');
+        break;
+      default:
+        break;
+    }
     result.push_back(c);
   }
   return result;
@@ -61,10 +67,7 @@ bool starts_with_ascii_digit(std::string_view text) {
 class PatternParser {
  public:
   PatternParser(std::vector<Token> tokens, const PatternOptions& options, const EncodingCallback& encode)
-      : tokens_(std::move(tokens)),
-        encode_(encode),
-        segment_wildcard_regexp_(generate_segment_wildcard_regexp(options)),
-        options_(options) {}
+      : tokens_(std::move(tokens)), encode_(encode), options_(options) {}
 
   Result<std::vector<Part>> run() {
     // While parser's index is less than parser's token list's size:
@@ -192,21 +195,20 @@ class PatternParser {
       parts_.push_back(Part{PartType::fixed_text, std::move(*encoded), modifier, "", "", ""});
       return {};
     }
+    // Let regexp value be the segment wildcard regexp (no token), the full wildcard regexp value
+    // ("*"), or the token's value; a value equal to either wildcard makes that wildcard's type.
     std::string regexp_value;
+    PartType type = PartType::regexp;
     if (regexp_or_wildcard_token == nullptr) {
-      regexp_value = segment_wildcard_regexp_;
+      type = PartType::segment_wildcard;
     } else if (regexp_or_wildcard_token->type == TokenType::asterisk) {
-      regexp_value = full_wildcard_regexp_value;
+      type = PartType::full_wildcard;
+    } else if (regexp_or_wildcard_token->value == segment_wildcard_regexp()) {
+      type = PartType::segment_wildcard;
+    } else if (regexp_or_wildcard_token->value == full_wildcard_regexp_value) {
+      type = PartType::full_wildcard;
     } else {
       regexp_value = regexp_or_wildcard_token->value;
-    }
-    PartType type = PartType::regexp;
-    if (regexp_value == segment_wildcard_regexp_) {
-      type = PartType::segment_wildcard;
-      regexp_value.clear();
-    } else if (regexp_value == full_wildcard_regexp_value) {
-      type = PartType::full_wildcard;
-      regexp_value.clear();
     }
     std::string name;
     if (name_token != nullptr) {
@@ -228,9 +230,15 @@ class PatternParser {
     return {};
   }
 
+  // The segment wildcard regexp, made the first time a regexp token has to be compared with it.
+  const std::string& segment_wildcard_regexp() {
+    if (!segment_wildcard_regexp_) segment_wildcard_regexp_ = generate_segment_wildcard_regexp(options_);
+    return *segment_wildcard_regexp_;
+  }
+
   std::vector<Token> tokens_;
   const EncodingCallback& encode_;
-  std::string segment_wildcard_regexp_;
+  std::optional<std::string> segment_wildcard_regexp_;
   const PatternOptions& options_;
   std::vector<Part> parts_;
   std::string pending_fixed_value_;
@@ -240,8 +248,50 @@ class PatternParser {
 
 }  // namespace
 
+namespace {
+
+// True when every token of `input` would be a char token: ASCII (so each byte is one code point)
+// without "*", "+", "?", "\\", "{", "}", ":" or "(", the code points that start another token.
+bool is_plain_ascii_text(std::string_view input) noexcept {
+  for (const char c : input) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    switch (c) {
+      case '*': case '+': case '?': case '\\': case '{': case '}': case ':': case '(':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,
                                                const EncodingCallback& encode) {
+  // Two shapes whose part lists follow from the parser's steps without running them.
+  // Plain text: every token is a char token, appended to the pending fixed value, which the end
+  // token turns into one fixed-text part (or none for the empty string).
+  if (is_plain_ascii_text(input)) {
+    std::vector<Part> parts;
+    if (input.empty()) return parts;
+    auto encoded = encode(input);
+    if (!encoded) return std::move(encoded).error();
+    parts.push_back(Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
+    return parts;
+  }
+  // A lone "*": one full-wildcard part named "0", with no modifier and the encoded empty prefix
+  // and suffix.
+  if (input == "*") {
+    auto encoded_prefix = encode("");
+    if (!encoded_prefix) return std::move(encoded_prefix).error();
+    auto encoded_suffix = encode("");
+    if (!encoded_suffix) return std::move(encoded_suffix).error();
+    std::vector<Part> parts;
+    parts.push_back(Part{PartType::full_wildcard, "", PartModifier::none, "0", std::move(*encoded_prefix),
+                         std::move(*encoded_suffix)});
+    return parts;
+  }
   auto tokens = tokenize(utf8::to_code_points(input), TokenizePolicy::strict);
   if (!tokens) return std::move(tokens).error();
   return PatternParser(std::move(*tokens), options, encode).run();
@@ -299,7 +349,6 @@ RegularExpressionAndNames generate_regular_expression_and_name_list(const std::v
 
 std::string generate_pattern_string(const std::vector<Part>& parts, const PatternOptions& options) {
   std::string result;
-  const std::string segment_wildcard = generate_segment_wildcard_regexp(options);
   for (std::size_t index = 0; index < parts.size(); ++index) {
     const Part& part = parts[index];
     const Part* previous_part = index > 0 ? &parts[index - 1] : nullptr;
@@ -346,7 +395,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
       result += ')';
     } else if (part.type == PartType::segment_wildcard && !custom_name) {
       result += '(';
-      result += segment_wildcard;
+      result += generate_segment_wildcard_regexp(options);
       result += ')';
     } else if (part.type == PartType::full_wildcard) {
       if (!custom_name && (previous_part == nullptr || previous_part->type == PartType::fixed_text ||

@@ -21,6 +21,8 @@ class Tokenizer {
   Tokenizer(std::u32string_view input, TokenizePolicy policy) : input_(input), policy_(policy) {}
 
   Result<std::vector<Token>> run() {
+    // At most one token per code point, plus the end token.
+    tokens_.reserve(input_.size() + 1);
     // While tokenizer's index is less than tokenizer's input's code point length:
     while (index_ < input_.size()) {
       // Run seek and get the next code point given tokenizer and tokenizer's index.
@@ -162,7 +164,12 @@ class Tokenizer {
   }
   // https://urlpattern.spec.whatwg.org/#add-a-token
   void add_token(TokenType type, std::size_t next_position, std::size_t value_position, std::size_t value_length) {
-    tokens_.push_back(Token{type, index_, utf8::from_code_points(input_.substr(value_position, value_length))});
+    // Most tokens are one ASCII code point: its value is that byte, with no UTF-8 encoding pass.
+    if (value_length == 1 && input_[value_position] < 0x80) {
+      tokens_.push_back(Token{type, index_, std::string(1, static_cast<char>(input_[value_position]))});
+    } else {
+      tokens_.push_back(Token{type, index_, utf8::from_code_points(input_.substr(value_position, value_length))});
+    }
     index_ = next_position;
   }
   void add_token_with_default_length(TokenType type, std::size_t next_position, std::size_t value_position) {
