@@ -21,8 +21,62 @@ bool has_line_terminator(std::string_view input) noexcept {
 
 }  // namespace
 
+std::optional<Result<Component>> Component::compile_plain(const PlainPattern& plain, const EncodingCallback& encode,
+                                                          const PatternOptions& options) {
+  // The part list would be [fixed text] or [fixed text?, full wildcard "0" with prefix]; what
+  // follows is generate a pattern string and the shape choice of compile() for those lists.
+  Component component;
+  std::string fixed;
+  if (!plain.fixed.empty()) {
+    auto encoded = encode(plain.fixed);
+    if (!encoded) return Result<Component>(std::move(encoded).error());
+    fixed = std::move(*encoded);
+  }
+  if (!plain.wildcard) {
+    component.pattern_string_ = escape_pattern_string(fixed);
+    component.kind_ = Kind::fixed;
+    component.text_ = std::move(fixed);
+    return Result<Component>(std::move(component));
+  }
+  auto prefix = encode(plain.prefix);
+  if (!prefix) return Result<Component>(std::move(prefix).error());
+  auto suffix = encode("");
+  if (!suffix) return Result<Component>(std::move(suffix).error());
+  if (!suffix->empty()) return std::nullopt;
+  const bool has_fixed_part = !plain.fixed.empty();
+  // The wildcard is grouped when its prefix is not the prefix code point, or when it has none and
+  // the fixed text before it ends with the prefix code point; a nameless full wildcard after
+  // fixed text (or first) is written "*".
+  bool needs_grouping = !prefix->empty() && *prefix != options.prefix_code_point;
+  if (!needs_grouping && prefix->empty() && has_fixed_part && !fixed.empty() &&
+      !options.prefix_code_point.empty() && fixed.ends_with(options.prefix_code_point)) {
+    needs_grouping = true;
+  }
+  std::string& pattern = component.pattern_string_;
+  pattern = escape_pattern_string(fixed);
+  if (needs_grouping) pattern += '{';
+  pattern += escape_pattern_string(*prefix);
+  pattern += '*';
+  if (needs_grouping) pattern += '}';
+  component.names_.emplace_back("0");
+  if (!has_fixed_part && prefix->empty()) {
+    component.kind_ = Kind::wildcard;
+  } else {
+    component.kind_ = Kind::prefix_wildcard;
+    component.text_ = std::move(fixed);
+    component.text_ += *prefix;
+  }
+  return Result<Component>(std::move(component));
+}
+
 Result<Component> Component::compile(std::string_view input, const EncodingCallback& encode,
                                      const PatternOptions& options) {
+  // Comparisons of the plain shapes are by bytes, so not under ignoreCase.
+  if (!options.ignore_case) {
+    if (const std::optional<PlainPattern> plain = split_plain_pattern(input, options)) {
+      if (auto compiled = compile_plain(*plain, encode, options)) return std::move(*compiled);
+    }
+  }
   auto parts = parse_pattern_string(input, options, encode);
   if (!parts) return std::move(parts).error();
   Component component;

@@ -45,6 +45,11 @@ class Component {
     regexp,           // regexp_
   };
 
+  // The plain shapes (see split_plain_pattern) without a part list; nullopt where the general
+  // steps must run (an encoded suffix that is not empty).
+  static std::optional<Result<Component>> compile_plain(const PlainPattern& plain, const EncodingCallback& encode,
+                                                        const PatternOptions& options);
+
   std::string pattern_string_;
   Kind kind_ = Kind::regexp;
   std::string text_;

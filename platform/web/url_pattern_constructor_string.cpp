@@ -1,7 +1,9 @@
 // https://urlpattern.spec.whatwg.org/#constructor-string-parsing: splits a pattern string such as
 // "https://*.example.com/:path*" into its components.
 #include <cstdint>
+#include <optional>
 
+#include "platform/web/character_sets.hpp"
 #include "platform/web/url_pattern_canonicalize.hpp"
 #include "platform/web/url_pattern_component.hpp"
 #include "platform/web/url_pattern_init.hpp"
@@ -270,9 +272,57 @@ class ConstructorStringParser {
   State state_ = State::init;
 };
 
+// What the parser makes of "scheme://host/path" when nothing in it can start a group, a name, a
+// regexp, an escape, credentials, a port, an IPv6 address, a search or a hash: the scheme is an
+// ASCII alpha followed by ASCII alphanumerics, "." and "-" (so the protocol state's special-scheme
+// flag compiles), the host is ASCII alphanumerics, "." and "-", and the path is "/" followed by ASCII
+// other than "?", "#", "{", "}", "(", ")", "\\" and ":" (so "*" and "+" are modifiers the pathname
+// state passes over). The parser then goes init -> protocol -> authority -> hostname -> pathname ->
+// done and sets exactly these four components; nullopt for any other input.
+std::optional<UrlPatternInit> split_plain_absolute_pattern(std::string_view input) {
+  const std::size_t scheme_end = input.find(':');
+  if (scheme_end == std::string_view::npos || scheme_end == 0 || input.substr(scheme_end, 3) != "://") {
+    return std::nullopt;
+  }
+  const std::string_view scheme = input.substr(0, scheme_end);
+  const auto is_host_char = [](char c) { return chars::is_ascii_alphanumeric(c) || c == '.' || c == '-'; };
+  if (!chars::is_ascii_alpha(scheme.front())) return std::nullopt;
+  for (const char c : scheme) {
+    if (!is_host_char(c)) return std::nullopt;
+  }
+  const std::string_view rest = input.substr(scheme_end + 3);
+  const std::size_t host_end = rest.find('/');
+  if (host_end == std::string_view::npos || host_end == 0) return std::nullopt;
+  const std::string_view host = rest.substr(0, host_end);
+  for (const char c : host) {
+    if (!is_host_char(c)) return std::nullopt;
+  }
+  const std::string_view path = rest.substr(host_end);
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    switch (c) {
+      case '?': case '#': case '{': case '}': case '(': case ')': case '\\': case ':':
+        return std::nullopt;
+      default:
+        break;
+    }
+  }
+  UrlPatternInit result;
+  result.protocol = std::string(scheme);
+  result.hostname = std::string(host);
+  result.port = std::string();
+  result.pathname = std::string(path);
+  return result;
+}
+
 }  // namespace
 
 Result<UrlPatternInit> parse_constructor_string(std::string_view input) {
+  if (auto split = split_plain_absolute_pattern(input)) return std::move(*split);
+  return parse_constructor_string_by_tokens(input);
+}
+
+Result<UrlPatternInit> parse_constructor_string_by_tokens(std::string_view input) {
   std::u32string code_points = utf8::to_code_points(input);
   auto tokens = tokenize(code_points, TokenizePolicy::lenient);
   if (!tokens) return std::move(tokens).error();

@@ -16,7 +16,10 @@ enum class InitType : std::uint8_t { pattern, url };
 // standard's protocol, username, ... arguments; unset means null).
 Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, const UrlPatternInit& defaults);
 
-// https://urlpattern.spec.whatwg.org/#parse-a-constructor-string
+// https://urlpattern.spec.whatwg.org/#parse-a-constructor-string. A plain "scheme://host/path"
+// is split without tokenizing; anything else runs the parser over the tokens.
 Result<UrlPatternInit> parse_constructor_string(std::string_view input);
+// The same, always over the tokens. Exposed for tests.
+Result<UrlPatternInit> parse_constructor_string_by_tokens(std::string_view input);
 
 }  // namespace vex::web::url_pattern

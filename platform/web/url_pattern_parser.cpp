@@ -267,27 +267,39 @@ bool is_plain_ascii_text(std::string_view input) noexcept {
 
 }  // namespace
 
+std::optional<PlainPattern> split_plain_pattern(std::string_view input, const PatternOptions& options) noexcept {
+  // Every code point of the text is a char token, appended to the pending fixed value. With no
+  // "*", the end token turns that value into one fixed-text part (none for the empty string).
+  // With a "*", the last char token before it is the wildcard's prefix when it is the prefix code
+  // point (otherwise it joins the pending value); the pending value becomes a fixed-text part
+  // first, then the full wildcard is added: name "0", no modifier (the end token follows).
+  PlainPattern plain;
+  plain.wildcard = input.ends_with('*');
+  plain.fixed = plain.wildcard ? input.substr(0, input.size() - 1) : input;
+  if (!is_plain_ascii_text(plain.fixed)) return std::nullopt;
+  if (plain.wildcard && !plain.fixed.empty() && options.prefix_code_point.size() == 1 &&
+      plain.fixed.back() == options.prefix_code_point.front()) {
+    plain.prefix = plain.fixed.substr(plain.fixed.size() - 1);
+    plain.fixed.remove_suffix(1);
+  }
+  return plain;
+}
+
 Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,
                                                const EncodingCallback& encode) {
-  // Two shapes whose part lists follow from the parser's steps without running them.
-  // Plain text: every token is a char token, appended to the pending fixed value, which the end
-  // token turns into one fixed-text part (or none for the empty string).
-  if (is_plain_ascii_text(input)) {
+  // A plain pattern gives its part list without running the tokenizer and the parser.
+  if (const std::optional<PlainPattern> plain = split_plain_pattern(input, options)) {
     std::vector<Part> parts;
-    if (input.empty()) return parts;
-    auto encoded = encode(input);
-    if (!encoded) return std::move(encoded).error();
-    parts.push_back(Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
-    return parts;
-  }
-  // A lone "*": one full-wildcard part named "0", with no modifier and the encoded empty prefix
-  // and suffix.
-  if (input == "*") {
-    auto encoded_prefix = encode("");
+    if (!plain->fixed.empty()) {
+      auto encoded = encode(plain->fixed);
+      if (!encoded) return std::move(encoded).error();
+      parts.push_back(Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
+    }
+    if (!plain->wildcard) return parts;
+    auto encoded_prefix = encode(plain->prefix);
     if (!encoded_prefix) return std::move(encoded_prefix).error();
     auto encoded_suffix = encode("");
     if (!encoded_suffix) return std::move(encoded_suffix).error();
-    std::vector<Part> parts;
     parts.push_back(Part{PartType::full_wildcard, "", PartModifier::none, "0", std::move(*encoded_prefix),
                          std::move(*encoded_suffix)});
     return parts;

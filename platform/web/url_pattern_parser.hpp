@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,18 @@ PatternOptions pathname_options();
 
 // https://urlpattern.spec.whatwg.org/#encoding-callback: canonicalises one piece of fixed text.
 using EncodingCallback = std::function<Result<std::string>(std::string_view)>;
+
+// Plain text with or without one "*" at its end ("example.com", "*", "/*", "/static/*"): the shape
+// whose part list follows from the parser's steps without tokenizing. Every code point before the
+// "*" is a char token; with a "*", a last char token equal to the prefix code point becomes the
+// wildcard's prefix. The part list is a fixed-text part of `fixed` when it is not empty, then, with
+// `wildcard`, a full wildcard named "0" with `prefix` and an empty suffix (before encoding).
+struct PlainPattern {
+  std::string_view fixed;
+  std::string_view prefix;
+  bool wildcard = false;
+};
+std::optional<PlainPattern> split_plain_pattern(std::string_view input, const PatternOptions& options) noexcept;
 
 // https://urlpattern.spec.whatwg.org/#parse-a-pattern-string
 Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,

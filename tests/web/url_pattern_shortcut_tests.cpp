@@ -4,11 +4,13 @@
 // Each case here sits on one side or the other of such a boundary.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/web/url_pattern.hpp"
 #include "platform/web/url_pattern_canonicalize.hpp"
+#include "platform/web/url_pattern_init.hpp"
 
 namespace vex::web {
 namespace {
@@ -74,22 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
         CanonicalCase{"host_with_port", hostname, "example.com:80", nullptr}),
     [](const ::testing::TestParamInfo<CanonicalCase>& row) { return std::string(row.param.name); });
 
-// Escaping every code point of a component's text ("\h\t\t\p\s") sends it through the tokenizer
-// and the pattern parser; the pattern must come out the same as from the plain text.
-std::string escape_everything(std::string_view text) {
+// Escaping code points of a component's text ("\\h\\t\\t\\p\\s") sends it through the tokenizer and
+// the pattern parser; the pattern must come out the same as from the plain text. Before a final
+// "*" the last code point stays a char token (it may be the wildcard's prefix), and a lone "*" or
+// "/*" becomes a group of the same parts.
+std::string general_form(std::string_view text) {
+  if (text == "*" || text == "/*") return "{" + std::string(text) + "}";
   std::string out;
-  for (const char c : text) {
+  const bool wildcard = text.size() >= 2 && text.ends_with('*');
+  const std::string_view escaped = wildcard ? text.substr(0, text.size() - 2) : text;
+  for (const char c : escaped) {
     out += '\\';
     out += c;
   }
+  if (wildcard) out += text.substr(text.size() - 2);
   return out;
 }
-
-struct PlainCase {
-  const char* name;
-  UrlPatternInit plain;
-  UrlPatternInit escaped;
-};
 
 constexpr UrlPatternComponent all_components[] = {
     UrlPatternComponent::protocol, UrlPatternComponent::username, UrlPatternComponent::password,
@@ -97,36 +99,45 @@ constexpr UrlPatternComponent all_components[] = {
     UrlPatternComponent::search,   UrlPatternComponent::hash,
 };
 
-TEST(UrlPatternShortcuts, PlainTextAndLoneWildcardMeanWhatTheParserMakesOfThem) {
-  const std::vector<PlainCase> rows = {
-      {"origin",
-       {"HTTPS", std::nullopt, std::nullopt, "Fonts.googleapis.com", "443", "/css2/", "a=b c", "top", std::nullopt},
-       {escape_everything("HTTPS"), std::nullopt, std::nullopt, escape_everything("Fonts.googleapis.com"),
-        escape_everything("443"), escape_everything("/css2/"), escape_everything("a=b c"), escape_everything("top"),
-        std::nullopt}},
-      {"wildcards",
-       {"http", "*", "*", "*", "*", "*", "*", "*", std::nullopt},
-       {"http", "{*}", "{*}", "{*}", "{*}", "{*}", "{*}", "{*}", std::nullopt}},
-      {"user_info_and_dots",
-       {"wss", "us er", "pa@ss", "example.com", "", "/a/../b/./c", "", "", std::nullopt},
-       {"wss", escape_everything("us er"), escape_everything("pa@ss"), "example.com", "",
-        escape_everything("/a/../b/./c"), "", "", std::nullopt}},
-      {"not_special",
-       {"data", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "text/plain,a b", std::nullopt, std::nullopt,
-        std::nullopt},
-       {"data", std::nullopt, std::nullopt, std::nullopt, std::nullopt, escape_everything("text/plain,a b"),
-        std::nullopt, std::nullopt, std::nullopt}},
+TEST(UrlPatternShortcuts, PlainTextAndTrailingWildcardMeanWhatTheParserMakesOfThem) {
+  struct Row {
+    const char* name;
+    UrlPatternInit plain;
+    UrlPatternOptions options;
+  };
+  const std::vector<Row> rows = {
+      {"origin", {"HTTPS", std::nullopt, std::nullopt, "Fonts.googleapis.com", "443", "/*", std::nullopt,
+                  std::nullopt, std::nullopt}, {}},
+      {"fixed", {"HTTPS", "", "", "Fonts.googleapis.com", "443", "/css2/", "a=b c", "top", std::nullopt}, {}},
+      {"wildcards", {"http", "*", "*", "*", "*", "*", "*", "*", std::nullopt}, {}},
+      {"text_then_wildcard", {"http*", "us*", "pa@ss*", "fonts.googleapis.co*", "443*", "/static/*", "a=*",
+                              "to*", std::nullopt}, {}},
+      {"path_dots_then_wildcard", {"wss", std::nullopt, std::nullopt, "example.com", "", "/a/..*", "", "",
+                                   std::nullopt}, {}},
+      {"user_info_and_dots", {"wss", "us er", "pa@ss", "example.com", "", "/a/../b/./c", "", "", std::nullopt}, {}},
+      {"not_special", {"data", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "text/plain,a b*",
+                       std::nullopt, std::nullopt, std::nullopt}, {}},
+      {"ignore_case", {"https", std::nullopt, std::nullopt, "example.com", std::nullopt, "/Static/*", "Qu*", "*",
+                       std::nullopt}, {true}},
   };
   const char* urls[] = {
       "https://fonts.googleapis.com/css2/?a=b%20c#top", "https://fonts.googleapis.com:443/css2/?a=b%20c#top",
       "https://fonts.googleapis.com/css2?a=b%20c#top",  "http://x.test/",
+      "http://us:pa%40ss@fonts.googleapis.com:4431/static/x?a=1#top", "http://fonts.googleapis.co/static/",
       "wss://us%20er:pa%40ss@example.com/b/c",          "wss://us%20er:pa%40ss@example.com/a/b/c",
-      "data:text/plain,a b",                            "data:text/plain,a%20b",
+      "wss://example.com/x",                            "https://example.com/static/a?Qu=1",
+      "data:text/plain,a b",                            "data:text/plain,a bcd",
   };
-  for (const PlainCase& row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    auto plain = UrlPattern::parse(row.plain);
-    auto escaped = UrlPattern::parse(row.escaped);
+    UrlPatternInit general = row.plain;
+    for (std::optional<std::string>* field : {&general.protocol, &general.username, &general.password,
+                                               &general.hostname, &general.port, &general.pathname,
+                                               &general.search, &general.hash}) {
+      if (*field) *field = general_form(**field);
+    }
+    auto plain = UrlPattern::parse(row.plain, row.options);
+    auto escaped = UrlPattern::parse(general, row.options);
     ASSERT_TRUE(plain) << plain.error().description;
     ASSERT_TRUE(escaped) << escaped.error().description;
     for (const UrlPatternComponent which : all_components) {
@@ -160,6 +171,43 @@ TEST(UrlPatternShortcuts, PlainTextErrorsAndWildcardsSurvive) {
   ASSERT_TRUE(any) << any.error().description;
   EXPECT_TRUE(any->test("ftp://u:p@host.test:21/a?b#c").value());
   EXPECT_TRUE(any->test("https://host.test/").value());
+}
+
+// A constructor string split without tokens must give what the parser gives over the tokens:
+// the same components set to the same texts, or an error from both. Strings are drawn (with a
+// fixed seed) from pieces that keep them near "scheme://host/path" and from every code point that
+// starts a token or ends a component.
+TEST(UrlPatternShortcuts, PlainConstructorStringSplitsAsTheParserDoes) {
+  const std::vector<std::string> schemes = {"https", "HTTP", "a.b-c", "ws", "1a", "a+b", "", "h\\t", "data"};
+  const std::vector<std::string> joins = {"://", ":/", ":", "://", "://", ":///"};
+  const std::string alphabet = "aZ09.-_~/@:?#*+{}()[]\\% \t=&";
+  std::mt19937 random(20240611U);
+  const auto pick = [&random](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random); };
+  const auto draw = [&](std::size_t max_length, bool plain) {
+    std::string text;
+    const std::size_t length = pick(max_length + 1);
+    for (std::size_t i = 0; i < length; ++i) text += plain ? "ab.-9"[pick(5)] : alphabet[pick(alphabet.size())];
+    return text;
+  };
+  using Field = std::optional<std::string> UrlPatternInit::*;
+  const Field fields[] = {&UrlPatternInit::protocol, &UrlPatternInit::username, &UrlPatternInit::password,
+                          &UrlPatternInit::hostname, &UrlPatternInit::port,     &UrlPatternInit::pathname,
+                          &UrlPatternInit::search,   &UrlPatternInit::hash,     &UrlPatternInit::base_url};
+  std::size_t split_cases = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string input = schemes[pick(schemes.size())] + joins[pick(joins.size())] + draw(6, pick(4) != 0);
+    if (pick(4) != 0) input += "/";
+    input += draw(8, pick(3) == 0);
+    if (pick(3) == 0) input += "*";
+    SCOPED_TRACE(input);
+    const auto split = url_pattern::parse_constructor_string(input);
+    const auto parsed = url_pattern::parse_constructor_string_by_tokens(input);
+    ASSERT_EQ(split.has_value(), parsed.has_value());
+    if (!split) continue;
+    for (const Field field : fields) EXPECT_EQ((*split).*field, (*parsed).*field);
+    if (!(*split).username && (*split).pathname && (*split).pathname->starts_with('/')) ++split_cases;
+  }
+  EXPECT_GT(split_cases, 1000U);  // the drawn strings do reach the plain shape
 }
 
 }  // namespace
