@@ -85,10 +85,8 @@ Result<std::shared_ptr<const UrlPatternMatcher>> create(const UrlPatternInit& in
   const url_pattern::PatternOptions default_options = url_pattern::default_options();
   auto compile = [&](UrlPatternComponent which, const url_pattern::EncodingCallback& encode,
                      const url_pattern::PatternOptions& component_options) -> Result<void> {
-    auto component = Component::compile(*init_field(processed, which), encode, component_options);
-    if (!component) return std::move(component).error();
-    components[static_cast<std::size_t>(which)] = std::move(*component);
-    return {};
+    return Component::compile_into(components[static_cast<std::size_t>(which)], *init_field(processed, which),
+                                   encode, component_options);
   };
   if (auto r = compile(UrlPatternComponent::protocol, url_pattern::canonicalize_protocol, default_options); !r) {
     return std::move(r).error();

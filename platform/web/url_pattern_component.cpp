@@ -21,27 +21,26 @@ bool has_line_terminator(std::string_view input) noexcept {
 
 }  // namespace
 
-std::optional<Result<Component>> Component::compile_plain(const PlainPattern& plain, const EncodingCallback& encode,
-                                                          const PatternOptions& options) {
+std::optional<Result<void>> Component::compile_plain(Component& out, const PlainPattern& plain,
+                                                     const EncodingCallback& encode, const PatternOptions& options) {
   // The part list would be [fixed text] or [fixed text?, full wildcard "0" with prefix]; what
   // follows is generate a pattern string and the shape choice of compile() for those lists.
-  Component component;
   std::string fixed;
   if (!plain.fixed.empty()) {
     auto encoded = encode(plain.fixed);
-    if (!encoded) return Result<Component>(std::move(encoded).error());
+    if (!encoded) return Result<void>(std::move(encoded).error());
     fixed = std::move(*encoded);
   }
   if (!plain.wildcard) {
-    component.pattern_string_ = escape_pattern_string(fixed);
-    component.kind_ = Kind::fixed;
-    component.text_ = std::move(fixed);
-    return Result<Component>(std::move(component));
+    out.pattern_string_ = escape_pattern_string(fixed);
+    out.kind_ = Kind::fixed;
+    out.text_ = std::move(fixed);
+    return Result<void>();
   }
   auto prefix = encode(plain.prefix);
-  if (!prefix) return Result<Component>(std::move(prefix).error());
+  if (!prefix) return Result<void>(std::move(prefix).error());
   auto suffix = encode("");
-  if (!suffix) return Result<Component>(std::move(suffix).error());
+  if (!suffix) return Result<void>(std::move(suffix).error());
   if (!suffix->empty()) return std::nullopt;
   const bool has_fixed_part = !plain.fixed.empty();
   // The wildcard is grouped when its prefix is not the prefix code point, or when it has none and
@@ -52,29 +51,36 @@ std::optional<Result<Component>> Component::compile_plain(const PlainPattern& pl
       !options.prefix_code_point.empty() && fixed.ends_with(options.prefix_code_point)) {
     needs_grouping = true;
   }
-  std::string& pattern = component.pattern_string_;
+  std::string& pattern = out.pattern_string_;
   pattern = escape_pattern_string(fixed);
   if (needs_grouping) pattern += '{';
   pattern += escape_pattern_string(*prefix);
   pattern += '*';
   if (needs_grouping) pattern += '}';
-  component.names_.emplace_back("0");
+  out.names_.emplace_back("0");
   if (!has_fixed_part && prefix->empty()) {
-    component.kind_ = Kind::wildcard;
+    out.kind_ = Kind::wildcard;
   } else {
-    component.kind_ = Kind::prefix_wildcard;
-    component.text_ = std::move(fixed);
-    component.text_ += *prefix;
+    out.kind_ = Kind::prefix_wildcard;
+    out.text_ = std::move(fixed);
+    out.text_ += *prefix;
   }
-  return Result<Component>(std::move(component));
+  return Result<void>();
 }
 
 Result<Component> Component::compile(std::string_view input, const EncodingCallback& encode,
                                      const PatternOptions& options) {
+  Component component;
+  if (auto compiled = compile_into(component, input, encode, options); !compiled) return std::move(compiled).error();
+  return component;
+}
+
+Result<void> Component::compile_into(Component& out, std::string_view input, const EncodingCallback& encode,
+                                     const PatternOptions& options) {
   // Comparisons of the plain shapes are by bytes, so not under ignoreCase.
   if (!options.ignore_case) {
     if (const std::optional<PlainPattern> plain = split_plain_pattern(input, options)) {
-      if (auto compiled = compile_plain(*plain, encode, options)) return std::move(*compiled);
+      if (auto compiled = compile_plain(out, *plain, encode, options)) return std::move(*compiled);
     }
   }
   auto parts = parse_pattern_string(input, options, encode);
@@ -107,19 +113,22 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
   if (fixed_count == parts->size() && !options.ignore_case) {
     component.kind_ = Kind::fixed;
     component.text_ = take_fixed_text();
-    return component;
+    out = std::move(component);
+    return {};
   }
   if (fixed_count + 1 == parts->size()) {
     const Part& last = parts->back();
     if (last.type == PartType::full_wildcard && last.modifier == PartModifier::none && last.suffix.empty()) {
       if (fixed_count == 0 && last.prefix.empty()) {
         component.kind_ = Kind::wildcard;
-        return component;
+        out = std::move(component);
+        return {};
       }
       if (!options.ignore_case) {
         component.kind_ = Kind::prefix_wildcard;
         component.text_ = take_fixed_text() + last.prefix;
-        return component;
+        out = std::move(component);
+        return {};
       }
     }
   }
@@ -136,7 +145,8 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
   if (!regexp) return make_error("invalid URL pattern \"" + std::string(input) + "\": " + regexp.error().description);
   component.kind_ = Kind::regexp;
   component.regexp_ = std::move(*regexp);
-  return component;
+  out = std::move(component);
+  return {};
 }
 
 bool Component::test(std::string_view input) const {

@@ -12,17 +12,28 @@ PatternOptions default_options() { return {"", "", false}; }
 PatternOptions hostname_options() { return {".", "", false}; }
 PatternOptions pathname_options() { return {"/", "/", false}; }
 
+namespace {
+
+constexpr bool is_pattern_syntax(char c) noexcept {
+  switch (c) {
+    case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::string escape_pattern_string(std::string_view input) {
-  std::string result;
-  result.reserve(input.size());
-  for (const char c : input) {
-    switch (c) {
-      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
-        result.push_back('\\');
-        break;
-      default:
-        break;
-    }
+  std::size_t first = 0;
+  while (first < input.size() && !is_pattern_syntax(input[first])) ++first;
+  // Nothing to escape (the common case): one copy.
+  std::string result(input.substr(0, first));
+  if (first == input.size()) return result;
+  result.reserve(input.size() + 8);
+  for (const char c : input.substr(first)) {
+    if (is_pattern_syntax(c)) result.push_back('\\');
     result.push_back(c);
   }
   return result;
