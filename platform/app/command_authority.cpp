@@ -58,9 +58,9 @@ web::Result<OriginPattern> parse_origin_pattern(std::string_view text) {
   // An origin is about where a page comes from, not which of its pages it is: a pattern that says
   // nothing (or only "/") about the path, query or fragment admits every path, query and fragment.
   // Components the text leaves out are already "*" after parsing; empty ones are widened here.
-  std::string pathname = component_text(*parsed, UrlPatternComponent::pathname);
-  std::string search = component_text(*parsed, UrlPatternComponent::search);
-  std::string hash = component_text(*parsed, UrlPatternComponent::hash);
+  const std::string_view pathname = parsed->component(UrlPatternComponent::pathname);
+  const std::string_view search = parsed->component(UrlPatternComponent::search);
+  const std::string_view hash = parsed->component(UrlPatternComponent::hash);
   const bool widen_path = pathname.empty() || pathname == "/";
   const bool widen_search = search.empty();
   const bool widen_hash = hash.empty();
@@ -75,9 +75,9 @@ web::Result<OriginPattern> parse_origin_pattern(std::string_view text) {
     init.password = component_text(*parsed, UrlPatternComponent::password);
     init.hostname = component_text(*parsed, UrlPatternComponent::hostname);
     init.port = component_text(*parsed, UrlPatternComponent::port);
-    init.pathname = widen_path ? std::string("*") : std::move(pathname);
-    init.search = widen_search ? std::string("*") : std::move(search);
-    init.hash = widen_hash ? std::string("*") : std::move(hash);
+    init.pathname = widen_path ? std::string("*") : std::string(pathname);
+    init.search = widen_search ? std::string("*") : std::string(search);
+    init.hash = widen_hash ? std::string("*") : std::string(hash);
     auto widened = web::UrlPattern::parse(init);
     if (!widened) {
       return web::make_error("invalid URL pattern `" + std::string(text) + "`: " + widened.error().description);
