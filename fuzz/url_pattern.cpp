@@ -1,9 +1,10 @@
 // libFuzzer target for UrlPattern::parse and matching. The input is a pattern, a newline and a URL.
 // Whatever the input, nothing may crash; for a pattern that compiles, exec() must agree with test()
 // (on the parsed URL and on the string), and the pattern made from the eight canonical component
-// strings, when it compiles, must match the URL the same way. The pattern part is kept to ASCII so
-// that a regular expression cannot backtrack for minutes on one input. On a property failure the
-// input is printed and the process aborts.
+// strings, when it compiles, must match the URL the same way; a constructor string split without
+// tokens (a plain "scheme://host/path") must equal the parser's result over the tokens. The
+// pattern part is kept to ASCII so that a regular expression cannot backtrack for minutes on one
+// input. On a property failure the input is printed and the process aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "platform/web/url_pattern.hpp"
+#include "platform/web/url_pattern_init.hpp"
 
 namespace {
 
@@ -64,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view url_text = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
   for (const char c : pattern_text) {
     if (static_cast<unsigned char>(c) >= 0x80) return -1;  // not kept in the corpus
+  }
+
+  const auto split = vex::web::url_pattern::parse_constructor_string(pattern_text);
+  const auto by_tokens = vex::web::url_pattern::parse_constructor_string_by_tokens(pattern_text);
+  if (split.has_value() != by_tokens.has_value()) fail("the constructor string split and parse disagree", input);
+  if (split && (split->protocol != by_tokens->protocol || split->username != by_tokens->username ||
+                split->password != by_tokens->password || split->hostname != by_tokens->hostname ||
+                split->port != by_tokens->port || split->pathname != by_tokens->pathname ||
+                split->search != by_tokens->search || split->hash != by_tokens->hash)) {
+    fail("the constructor string split and parse give other components", input);
   }
 
   // A relative pattern string is resolved against a fixed base.
