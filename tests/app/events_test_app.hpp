@@ -16,6 +16,7 @@
 #include "platform/app/app.hpp"
 #include "platform/app/command_authority.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
+#include "tests/app/local_grants.hpp"
 
 namespace vex::app::testing {
 
@@ -33,17 +34,7 @@ inline TestAppOptions granting(std::vector<std::string> keys) {
   return options;
 }
 
-inline CommandAuthority authority_granting(const std::vector<std::string>& keys) {
-  CommandGrantTables tables;
-  for (const auto& key : keys) {
-    auto glob = compile_label_glob("main");
-    EXPECT_TRUE(glob.has_value());
-    CommandGrant grant{.scope_id = std::nullopt, .window_patterns = {*glob}, .webview_patterns = {},
-                       .origin = OriginLocal{}};
-    static_cast<void>(grant_table_insert(tables.allowed, key, {grant}));
-  }
-  return build_command_authority(PermissionCatalogue{}, std::move(tables));
-}
+using testing_support::authority_granting;
 
 class TestApp {
  public:
