@@ -5,7 +5,7 @@ Runs the loopback build of the program (vexlora_e2e, hosted address http://127.0
 and plain_webkit (one GtkWindow + WebKitWebView of the same size) under an Xvfb of its own,
 alternating, several times each. Both open the same page from a loopback server started here. The
 page reports its load event to the server; it then makes N calls through the bridge
-(window.__VEXLORA_INTERNALS__.invoke("plugin:app|version")) or, in the plain program, N raw script
+(window.__vexloraBridge.invoke("plugin:app|version")) or, in the plain program, N raw script
 message round trips, and reports the mean. After that the resident memory of the UI process and of
 all its descendants (web process, network process) is read from /proc. Prints a table of medians
 and the ratios. Measures and prints; asserts nothing.
@@ -37,7 +37,7 @@ PAGE = """<!doctype html>
 const CALLS = %(calls)d;
 const WARM_UP = 200;
 function transport() {
-  const internals = window.__VEXLORA_INTERNALS__;
+  const internals = window.__vexloraBridge;
   if (internals && typeof internals.invoke === "function") {
     return { name: "bridge", call: () => internals.invoke("plugin:app|version", {}) };
   }

@@ -1,6 +1,6 @@
 // The core page API: window.__VEXLORA__, through which the page calls the host's bridge commands
 // and listens for application events. It runs at the start of every page, after the bridge's
-// bootstrap (which defines window.__VEXLORA_INTERNALS__.invoke) and before the page's own scripts.
+// bootstrap (which defines window.__vexloraBridge.invoke) and before the page's own scripts.
 //
 // Parts: app, core, dpi, event, image, menu, mocks, path, tray, webview, webviewWindow, window.
 // Every call goes through the bridge; whether the page may make it is the host's decision (its
@@ -8,7 +8,7 @@
 (function () {
   'use strict';
 
-  const internals = window.__VEXLORA_INTERNALS__;
+  const internals = window.__vexloraBridge;
   if (!internals || typeof internals.invoke !== 'function' || window.__VEXLORA__) return;
 
   // ---- callbacks and event delivery -----------------------------------------------------------
@@ -72,7 +72,7 @@
 
   // Data the host queues under a channel id; fetched once.
   function fetchChannelData(id) {
-    return invoke('plugin:__vexkit_channel__|fetch', { id });
+    return invoke('plugin:vexlora-channel|fetch', { id });
   }
 
   // A host-side resource (an image, a menu) named by its resource id.

@@ -112,7 +112,7 @@ web::Error run_app(AppBuilder builder, ApplicationContext context);
 bool dispatch_navigation(const App& app, std::string_view webview_label, std::string_view url_text);
 
 // The key of the bridge's own command that fetches a page channel's data; it is never refused.
-inline constexpr std::string_view channel_fetch_command = "plugin:__vexkit_channel__|fetch";
+inline constexpr std::string_view channel_fetch_command = "plugin:vexlora-channel|fetch";
 
 // For a pinned runtime, sets WEBVIEW2_BROWSER_EXECUTABLE_FOLDER to the executable's folder joined
 // with the runtime's path; does nothing for every other install mode.

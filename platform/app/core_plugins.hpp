@@ -8,7 +8,7 @@
 namespace vex::app {
 
 // The channel plugin's name; its "fetch" command is app::channel_fetch_command.
-inline constexpr std::string_view channel_plugin_name = "__vexkit_channel__";
+inline constexpr std::string_view channel_plugin_name = "vexlora-channel";
 
 Plugin create_path_plugin();
 Plugin create_event_plugin();

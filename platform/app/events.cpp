@@ -262,7 +262,7 @@ void AppState::on_page_committed(std::string_view webview_label, std::string_vie
 }
 
 std::string page_dispatch_script(const PageListenerEntry& listener, std::string_view payload_json) {
-  std::string script = "window.__VEXLORA_INTERNALS__.dispatchEvent({\"event\":";
+  std::string script = "window.__vexloraBridge.dispatchEvent({\"event\":";
   script += Json(listener.name).dump(-1, ' ', false, Json::error_handler_t::replace);
   script += ",\"id\":";
   script += std::to_string(listener.id);

@@ -50,7 +50,7 @@ struct ExtraResponseHeaders {
   std::optional<std::string> service_worker_allowed;
   std::optional<std::string> timing_allow_origin;
   std::optional<std::string> x_content_type_options;
-  std::optional<std::string> tauri_custom_header;
+  std::optional<std::string> custom_header;
 };
 
 struct SecuritySection {

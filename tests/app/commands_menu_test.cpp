@@ -282,7 +282,7 @@ TEST_F(MenuCommandTest, AnItemsOwnPageCallbackHearsItsActivation) {
   test.backend().last_popup_activate("save");
   auto scripts = test.backend().evaluated_scripts("main");
   ASSERT_EQ(scripts.size(), 1U);
-  EXPECT_EQ(scripts[0], "window.__VEXLORA_INTERNALS__.dispatchEvent({\"event\":\"vexkit://menu-event\",\"id\":0,"
+  EXPECT_EQ(scripts[0], "window.__vexloraBridge.dispatchEvent({\"event\":\"vexkit://menu-event\",\"id\":0,"
                         "\"handler\":4242,\"payload\":\"save\"})");
   test.backend().clear_evaluated_scripts("main");
   test.backend().last_popup_activate("plain");

@@ -250,7 +250,7 @@ TEST(PageEventTest, PageListenerGetsEmitsAsDispatchEventCallsUntilItUnlistens) {
   ASSERT_TRUE(emit_app_event(test.app(), "news", Json{{"text", "a\"b</script>\xE2\x80\xA8"}}).has_value());
   auto scripts = test.take_scripts();
   ASSERT_EQ(scripts.size(), 1U);
-  const std::string expected = "window.__VEXLORA_INTERNALS__.dispatchEvent({\"event\":\"news\",\"id\":" +
+  const std::string expected = "window.__vexloraBridge.dispatchEvent({\"event\":\"news\",\"id\":" +
                                id->dump() + ",\"handler\":4000000000,\"payload\":{\"text\":\"a\\\"b</script>\xE2\x80\xA8\"}})";
   EXPECT_EQ(scripts[0].substr(0, expected.size()), expected);
 

@@ -25,7 +25,7 @@ def test_bridge_transport(ctx: harness.Context) -> None:
     top = server.wait_report("top").value
     shape = top["shape"]
     check(shape == {"present": True, "enumerable": False, "invokeType": "function",
-                    "invokeKept": True}, f"window.__VEXLORA_INTERNALS__: {shape}")
+                    "invokeKept": True}, f"window.__vexloraBridge: {shape}")
 
     version = top["version"]
     check(version.get("ok") is True and isinstance(version.get("value"), str)

@@ -20,7 +20,7 @@ TEST(ShellStartUp, PluginListIsTheShellsThreeThenTheCorePlugins) {
   ASSERT_NO_FATAL_FAILURE(shell.start(new_shell_app_builder()));
   EXPECT_THAT(shell.app().plugin_names(),
               ElementsAre("navigation-guard", "shell", "deep-link", "path", "event", "window", "webview", "app",
-                          "resources", "image", "menu", "__vexkit_channel__"));
+                          "resources", "image", "menu", "vexlora-channel"));
 }
 
 TEST(ShellStartUp, BuilderHoldsExactlyTheThreePluginsInOrder) {

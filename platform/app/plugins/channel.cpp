@@ -1,4 +1,4 @@
-// The channel plugin "__vexkit_channel__".
+// The channel plugin "vexlora-channel".
 //
 //   fetch  {id} -> the data queued under channel id `id`, which is removed; an id with nothing
 //          queued (never used, or already fetched) is an error. The command is exempt from the

@@ -1,4 +1,4 @@
-// The bridge's transport: the page calls window.__VEXLORA_INTERNALS__.invoke(cmd, args), which
+// The bridge's transport: the page calls window.__vexloraBridge.invoke(cmd, args), which
 // posts {"cmd", "args", "token"} as JSON text to the "vexlora" message handler and gets a promise.
 // The handler checks the view's token, drops it, and hands the rest to the host together with the
 // page address the engine committed for the view (never one the message names). The host's answer
@@ -23,7 +23,7 @@ namespace {
 constexpr const char* handler_name = "vexlora";
 constexpr const char* frame_refusal = "bridge unavailable in this frame";
 
-// Defines window.__VEXLORA_INTERNALS__ (non-enumerable) with a frozen `invoke`. It runs at document
+// Defines window.__vexloraBridge (non-enumerable) with a frozen `invoke`. It runs at document
 // start, before any page script, so the functions it captures are the engine's own. The token is an
 // argument of the wrapper and lives only in the closure. "@TOKEN@" is replaced per view.
 constexpr std::string_view bootstrap_template = R"JS((function (token) {
@@ -52,7 +52,7 @@ constexpr std::string_view bootstrap_template = R"JS((function (token) {
   }
   var internals = {};
   Object.defineProperty(internals, 'invoke', { value: invoke, enumerable: true, writable: false, configurable: false });
-  Object.defineProperty(window, '__VEXLORA_INTERNALS__', { value: internals, enumerable: false, writable: false, configurable: false });
+  Object.defineProperty(window, '__vexloraBridge', { value: internals, enumerable: false, writable: false, configurable: false });
 })("@TOKEN@");
 //# sourceURL=vexlora://bridge/bootstrap.js
 )JS";
