@@ -1,6 +1,6 @@
 // The core page API: window.__VEXLORA__, through which the page calls the host's bridge commands
 // and listens for application events. It runs at the start of every page, after the bridge's
-// bootstrap (which defines window.__vexloraBridge.invoke) and before the page's own scripts.
+// page API (which defines window.__vexloraBridge.invoke) and before the page's own scripts.
 //
 // Parts: app, core, dpi, event, image, menu, mocks, path, tray, webview, webviewWindow, window.
 // Every call goes through the bridge; whether the page may make it is the host's decision (its

@@ -65,9 +65,10 @@ class BackendHost {
   virtual ~BackendHost() = default;
   // A top-level navigation of a web view is about to start; false cancels it.
   virtual bool on_navigation(std::string_view webview_label, std::string_view url) = 0;
-  // A bridge call from the top document of a web view. `page_url` is the address of the page that
-  // the engine has committed for that web view, never anything the message says. `reply` may be
-  // called on any thread, once.
+  // A bridge call from the top document of a web view. `page_url` is the address of the document
+  // that made the call, as the backend knows it from the engine (never anything the page's call
+  // says); the backend passes only calls of the document the web view shows. `reply` may be called
+  // on any thread, once.
   virtual void on_bridge_message(std::string_view webview_label, std::string_view page_url,
                                  std::string_view message, BridgeReply reply) = 0;
   // A window was closed and destroyed.

@@ -29,8 +29,8 @@ web::Result<BridgeCall> decode_bridge_message(std::string_view message);
 // the front-end location.
 bool is_local_page(const App& app, const web::Url& page_url);
 
-// Decodes, checks and runs one call of the web view `webview_label`, whose committed page address
-// is `page_url`; answers through `reply` exactly once (on the main thread or a task thread).
+// Decodes, checks and runs one call of the web view `webview_label`, made by its document at
+// `page_url`; answers through `reply` exactly once (on the main thread or a task thread).
 void handle_bridge_message(const App& app, std::string_view webview_label, std::string_view page_url,
                            std::string_view message, BridgeReply reply);
 

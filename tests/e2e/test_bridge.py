@@ -1,6 +1,7 @@
 """The bridge transport in the real window: calls from the hosted page resolve with the command's
-value or reject with the error text; a frame or a script without the view's token is refused; a
-page's origin is the address the engine committed, so a listed host over http calls as remote."""
+value or reject with the error text; the page cannot reach the bridge's message handler, and a
+frame of another origin reaches nothing; a call is classed by the address of the document that made
+it, so a listed host over http calls as remote."""
 
 import re
 import sys
@@ -11,7 +12,6 @@ import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 LISTED = "fonts.googleapis.com"
-REFUSAL = "bridge unavailable in this frame"
 
 
 def rejected_with(result: dict, text: str) -> bool:
@@ -40,13 +40,11 @@ def test_bridge_transport(ctx: harness.Context) -> None:
     check(rejected_with(top["missing"], "plugin tray not found"), f"missing plugin: {top['missing']}")
     check(top["unserialisable"].get("ok") is False
           and top["unserialisable"].get("type") == "string", f"cyclic args: {top['unserialisable']}")
-    check(rejected_with(top["tokenless"], REFUSAL), f"post without token: {top['tokenless']}")
+    check(top["handlerInPage"] is False, "the page's own scripts can reach the message handler")
 
     frame = server.wait_report("frame").value
-    check(frame["internals"] == "undefined", f"a foreign frame sees the internals: {frame}")
-    check(frame["handler"] is True and len(frame["results"]) == 3, f"frame: {frame}")
-    for result in frame["results"]:
-        check(rejected_with(result, REFUSAL), f"foreign frame call: {result}")
+    check(frame == {"internals": "undefined", "handler": False, "taken": False, "replies": [],
+                    "topReached": False}, f"a foreign frame reached the bridge: {frame}")
 
     # The same command from a listed host's page over http: remote, and not one of the origins.
     remote = server.wait_report("remote")

@@ -1,6 +1,7 @@
 // The GTK backend's runtime: start-up of GTK, the main loop, hand-off of work to the main thread,
 // and the operating system's default handler for links.
 #include "platform/backend/gtk/gtk_backend.hpp"
+#include "platform/backend/gtk/gtk_bridge.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,7 +110,7 @@ void GtkBackend::forget_window(GtkWindowRecord* record) {
   std::unique_ptr<GtkWindowRecord> owned = std::move(*found);
   windows_.erase(found);
   if (owned->content_manager != nullptr) {
-    g_signal_handlers_disconnect_by_data(owned->content_manager, owned.get());
+    uninstall_bridge(*owned);
     g_object_unref(owned->content_manager);
     owned->content_manager = nullptr;
   }

@@ -5,7 +5,7 @@
 //   gtk_backend.cpp     runtime, event loop, main-thread hand-off, default-handler launch
 //   gtk_window.cpp      create_window: the window from its definition, the web view, the icon
 //   gtk_navigation.cpp  decide-policy and load-changed: top-level navigations and the committed page
-//   gtk_bridge.cpp      the bridge bootstrap script, the "vexlora" message handler and its replies
+//   gtk_bridge.cpp      the bridge: private-world handler and carrier, page API, replies
 //   gtk_window_ops.cpp  window and web-view queries and actions
 //   gtk_menus.cpp       popup menus and window menu bars
 //
@@ -47,12 +47,14 @@ struct GtkWindowRecord {
   WebKitUserContentManager* content_manager = nullptr;  // this view's own (a reference is held)
 
   // The page address the engine last committed for the top frame of this view (load-changed
-  // COMMITTED); the bridge classes calls by it. Empty before the first commit.
+  // COMMITTED); the bridge refuses a call whose sender has another origin. Empty before the first
+  // commit.
   std::string committed_uri;
   // The main frame committed a document the guard refuses (an about: page); undone when it finishes.
   bool refused_document_shown = false;
-  // Random per-view secret baked into this view's bootstrap script; a bridge message must carry it.
-  std::string token;
+  // The name of this view's private script world, where the bridge's handler and carrier live
+  // (random per view; gtk_bridge.cpp).
+  std::string script_world;
 
   // The window's state as GDK last reported it (window-state-event).
   GdkWindowState state = static_cast<GdkWindowState>(0);

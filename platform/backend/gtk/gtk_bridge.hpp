@@ -1,5 +1,7 @@
-// The bridge's transport inside the GTK backend: a per-view bootstrap script that holds a secret
-// token, and the "vexlora" script message handler (with reply) that checks it.
+// The bridge's transport inside the GTK backend: the "vexlora" script message handler (with reply)
+// in a private script world of each view, the carrier script in that world that alone posts to it,
+// and the page API in the main world that talks to the carrier without holding any secret (see
+// gtk_bridge.cpp for how a call travels and how its sender is known).
 #pragma once
 
 #include <string>
@@ -9,18 +11,15 @@
 
 namespace vex::app {
 
-// A fresh random token (hex text) for one web view.
-std::string make_bridge_token();
+// The carrier script (private world) and the page API script (main world), as installed.
+std::string bridge_carrier_source();
+std::string bridge_page_api_source();
 
-// The bootstrap script for a view whose token is `token`.
-std::string bridge_bootstrap_source(const std::string& token);
-
-// Adds the bootstrap and then `init_scripts` (top frame, document start, in order) to the record's
-// content manager, and registers the "vexlora" handler with reply in the page's main world.
+// Adds the carrier, the page API and then `init_scripts` (top frame, document start, in order) to
+// the record's content manager, and registers the handler in the record's private world, a new one.
 void install_bridge(GtkWindowRecord& record, const std::vector<PageScript>& init_scripts);
 
-// What the handler does with one message's text: the message with "token" removed, or the
-// refusal text when the token is missing or wrong (or the text is not a JSON object).
-web::Result<std::string> check_bridge_message(std::string_view text, std::string_view token);
+// Undoes install_bridge: unregisters the handler, removes the scripts, disconnects the signal.
+void uninstall_bridge(GtkWindowRecord& record);
 
 }  // namespace vex::app

@@ -153,9 +153,8 @@ web::Result<void> GtkBackend::create_window(const WebviewCreateRequest& request)
   record->window_label = request.window_label;
   record->webview_label = request.webview_label;
   record->definition = request.definition;
-  record->token = make_bridge_token();
 
-  // The web view, its own content manager, the bridge bootstrap and the page scripts.
+  // The web view, its own content manager, the bridge's scripts and handler, the page scripts.
   record->content_manager = webkit_user_content_manager_new();
   install_bridge(*record, request.init_scripts);
   record->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,             //
