@@ -62,9 +62,9 @@ void round_trip(benchmark::State& state, const char* message) {
   const std::string page = std::string(running.app->state().front_end_url->href());
   app::BackendHost& host = running.app->state().host();
   for (auto _ : state) {
-    std::promise<web::Result<app::Json>> answered;
+    std::promise<web::Result<std::string>> answered;
     auto answer_future = answered.get_future();
-    host.on_bridge_message("main", page, text, [&answered](web::Result<app::Json> answer) {
+    host.on_bridge_message("main", page, text, [&answered](web::Result<std::string> answer) {
       answered.set_value(std::move(answer));
     });
     auto answer = answer_future.get();

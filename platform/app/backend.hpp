@@ -43,8 +43,10 @@ enum class WindowFlag : std::uint8_t {
   closable, visible, enabled, always_on_top
 };
 
-// The answer to a bridge call: a JSON value, or an error text for the page.
-using BridgeReply = std::function<void(web::Result<Json> answer)>;
+// The answer to a bridge call as the page receives it: the JSON text of the value, or an error
+// text. The host serialises the value on the thread that produced it (a task thread for
+// asynchronous commands), so the backend only hands finished text to the page.
+using BridgeReply = std::function<void(web::Result<std::string> answer)>;
 
 // What the framework asks of a new window and its one web view.
 struct WebviewCreateRequest {

@@ -7,6 +7,7 @@
 #include "platform/app/app.hpp"
 #include "platform/app/app_state.hpp"
 #include "platform/app/command_authority.hpp"
+#include "platform/app/page_json.hpp"
 
 namespace vex::app {
 
@@ -21,9 +22,14 @@ web::Error not_allowed(std::string_view command) {
 }  // namespace
 
 web::Result<BridgeCall> decode_bridge_message(std::string_view message) {
-  if (message.size() > max_bridge_message_size) return web::make_error("bridge message too large");
-  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return web::make_error("bridge message is not valid JSON");
+  // The size first: nothing of a message too large is read.
+  if (message.size() > max_bridge_message_size) {
+    return web::make_error("bridge message too large: " + std::to_string(message.size()) + " bytes, the limit is " +
+                           std::to_string(max_bridge_message_size));
+  }
+  auto read = parse_page_json(message);
+  if (!read) return web::make_error("bridge message is not valid JSON: " + read.error().description);
+  Json parsed = std::move(*read);
   if (!parsed.is_object()) return web::make_error("bridge message must be a JSON object");
   BridgeCall call;
   for (auto& [key, value] : parsed.items()) {
@@ -50,8 +56,12 @@ bool is_local_page(const App& app, const web::Url& page_url) {
          page_url.port_number() == front_end->port_number();
 }
 
-void handle_bridge_message(const App& app, std::string_view webview_label, std::string_view page_url,
-                           std::string_view message, BridgeReply reply) {
+namespace {
+
+// Decodes, checks and runs one call, on whichever thread; a main-thread command is run on (or
+// handed to) the main thread.
+void dispatch_bridge_message(const App& app, std::string_view webview_label, std::string_view page_url,
+                             std::string_view message, BridgeReply reply) {
   auto call = decode_bridge_message(message);
   if (!call) return reply(std::move(call).error());
   auto webview = app.find_webview(webview_label);
@@ -98,19 +108,42 @@ void handle_bridge_message(const App& app, std::string_view webview_label, std::
   auto run = [app, plugin, command, webview = *webview, command_name, args = std::move(call->args),
               reply = std::move(reply)]() mutable {
     App handle = app;
-    web::Result<Json> answer = web::make_error("");
+    web::Result<std::string> text = web::make_error("");
     try {
-      answer = command->handler(Invoke{handle, webview, command_name, args});
+      auto answer = command->handler(Invoke{handle, webview, command_name, args});
+      if (answer) {
+        text = serialise_answer(*answer);
+      } else {
+        text = std::move(answer).error();
+      }
     } catch (const std::exception& failure) {
-      answer = web::make_error("command " + command_name + " failed: " + failure.what());
+      text = web::make_error("command " + command_name + " failed: " + failure.what());
     }
-    reply(std::move(answer));
+    reply(std::move(text));
   };
-  if (command->thread == CommandThread::main) {
+  if (command->thread == CommandThread::task) {
+    app.spawn_task(std::move(run));
+  } else if (app.backend().is_main_thread()) {
     run();
   } else {
-    app.spawn_task(std::move(run));
+    app.backend().post_to_main_thread(std::move(run));
   }
+}
+
+}  // namespace
+
+void handle_bridge_message(const App& app, std::string_view webview_label, std::string_view page_url,
+                           std::string_view message, BridgeReply reply) {
+  if (message.size() <= main_thread_decode_limit) {
+    return dispatch_bridge_message(app, webview_label, page_url, message, std::move(reply));
+  }
+  if (message.size() > max_bridge_message_size) {
+    return reply(decode_bridge_message(message).error());  // refused for its size, unread
+  }
+  app.spawn_task([app, label = std::string(webview_label), url = std::string(page_url), text = std::string(message),
+                  reply = std::move(reply)]() mutable {
+    dispatch_bridge_message(app, label, url, text, std::move(reply));
+  });
 }
 
 void AppState::on_bridge_message(std::string_view webview_label, std::string_view page_url,

@@ -218,7 +218,7 @@ class PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
 
   ~PendingReply() {
-    std::optional<web::Result<Json>> unanswered;
+    std::optional<web::Result<std::string>> unanswered;
     if (!answered_.exchange(true)) {
       unanswered.emplace(web::make_error("the command ended without an answer"));
     }
@@ -227,7 +227,7 @@ class PendingReply {
   }
 
   // Hands the answer to the main loop; only the first answer counts.
-  void answer(web::Result<Json> result) {
+  void answer(web::Result<std::string> result) {
     if (answered_.exchange(true)) return;
     auto* send = new Finish{webkit_script_message_reply_ref(reply_),
                             JSC_CONTEXT(g_object_ref(context_)), std::move(result)};
@@ -238,7 +238,7 @@ class PendingReply {
   struct Finish {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
-    std::optional<web::Result<Json>> result;
+    std::optional<web::Result<std::string>> result;
   };
 
   static gboolean finish_cb(gpointer data) {
@@ -250,14 +250,13 @@ class PendingReply {
   }
 
   static void send(WebKitScriptMessageReply* reply, JSCContext* context,
-                   const web::Result<Json>& result) {
+                   const web::Result<std::string>& result) {
     if (!result) {
       webkit_script_message_reply_return_error_message(reply, result.error().description.c_str());
       return;
     }
-    // Sent as JSON text and parsed by the page API: one well-defined conversion, whatever the value.
-    const std::string text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_string(context, text.c_str());  // dump() escapes NUL
+    // JSON text, serialised by the host, parsed by the page API: one well-defined conversion.
+    JSCValue* value = jsc_value_new_string(context, result.value().c_str());  // JSON text escapes NUL
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }
@@ -301,7 +300,7 @@ gboolean bridge_message_cb(WebKitUserContentManager* /*manager*/, JSCValue* valu
   }
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  BridgeReply answer = [pending](web::Result<Json> result) { pending->answer(std::move(result)); };
+  BridgeReply answer = [pending](web::Result<std::string> result) { pending->answer(std::move(result)); };
   // Copies, as the host may close the window (and free the record) while handling the call.
   const std::string webview_label = record->webview_label;
   const std::string page_url(sender);

@@ -112,10 +112,10 @@ web::Result<Json> HeadlessBackend::call(std::string_view webview_label, std::str
   }
   struct Slot {
     std::mutex lock;
-    std::optional<web::Result<Json>> answer;
+    std::optional<web::Result<std::string>> answer;
   };
   auto slot = std::make_shared<Slot>();
-  host_->on_bridge_message(webview_label, address, message, [this, slot](web::Result<Json> answer) {
+  host_->on_bridge_message(webview_label, address, message, [this, slot](web::Result<std::string> answer) {
     {
       std::lock_guard guard(slot->lock);
       slot->answer.emplace(std::move(answer));
@@ -125,7 +125,13 @@ web::Result<Json> HeadlessBackend::call(std::string_view webview_label, std::str
   for (;;) {
     {
       std::lock_guard guard(slot->lock);
-      if (slot->answer) return std::move(*slot->answer);
+      if (slot->answer) {
+        if (!*slot->answer) return std::move(*slot->answer).error();
+        // The page parses the text it gets; so do the tests.
+        Json value = Json::parse(**slot->answer, nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded()) return web::make_error("the answer is not JSON text: " + **slot->answer);
+        return value;
+      }
     }
     if (run_pending()) continue;
     std::unique_lock guard(lock_);
