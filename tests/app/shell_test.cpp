@@ -2,6 +2,7 @@
 // and the child-process commands that are not available to the page.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,56 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"windows_drive", "C:\\Windows\\system32\\calc.exe", std::nullopt},
         OpenCase{"https_without_host", "https://", std::nullopt},
         OpenCase{"scheme_relative", "//evil.example/x", std::nullopt}),
+    [](const auto& row_info) { return std::string(row_info.param.label); });
+
+// Mail links open, but none that names a file for the mail client to attach.
+struct MailtoCase {
+  const char* label;
+  std::string target;
+  std::optional<std::string> opened;  // what reaches the default handler
+  std::string field = {};             // otherwise: the field the refusal names
+};
+
+class MailtoOpenTest : public ::testing::TestWithParam<MailtoCase> {};
+
+TEST_P(MailtoOpenTest, MailtoLinksNamingAnAttachmentAreRefused) {
+  const auto& row = GetParam();
+  TestApp test(with_shell());
+  ASSERT_TRUE(test.built()) << test.build_error();
+  auto answer = test.invoke("plugin:shell|open", {{"path", row.target}});
+  if (row.opened) {
+    ASSERT_TRUE(answer.has_value()) << answer.error().description;
+    EXPECT_EQ(test.backend().opened_uris(), (std::vector<std::string>{*row.opened}));
+  } else {
+    ASSERT_FALSE(answer.has_value()) << "opened " << row.target;
+    EXPECT_EQ(answer.error().description, "`" + row.target +
+                                              "` is not allowed to be opened: a mailto link may not name a file to "
+                                              "attach (`" + row.field + "`)");
+    EXPECT_TRUE(test.backend().opened_uris().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MailtoOpenTest,
+    ::testing::Values(
+        MailtoCase{"plain_fields", "mailto:a@example.com?cc=b@example.com&subject=Hello%20there&body=Line%0Atwo",
+                   "mailto:a@example.com?cc=b@example.com&subject=Hello%20there&body=Line%0Atwo"},
+        MailtoCase{"to_field", "mailto:?to=a@example.com&bcc=c@example.com", "mailto:?to=a@example.com&bcc=c@example.com"},
+        MailtoCase{"attach_in_the_address", "mailto:attach@example.com", "mailto:attach@example.com"},
+        MailtoCase{"attach_in_a_value", "mailto:a@example.com?subject=attach%20this", "mailto:a@example.com?subject=attach%20this"},
+        MailtoCase{"attach", "mailto:someone@example.com?attach=/etc/passwd", std::nullopt, "attach"},
+        MailtoCase{"attach_file_url", "mailto:someone@example.com?attach=file:///etc/passwd", std::nullopt, "attach"},
+        MailtoCase{"attachment", "mailto:someone@example.com?attachment=~/.ssh/id_rsa", std::nullopt, "attachment"},
+        MailtoCase{"after_other_fields", "mailto:a@example.com?subject=x&body=y&Attachment=/etc/shadow", std::nullopt,
+                   "Attachment"},
+        MailtoCase{"upper_case", "mailto:a@example.com?ATTACH=/etc/passwd", std::nullopt, "ATTACH"},
+        MailtoCase{"percent_encoded", "mailto:a@example.com?%61ttach=/etc/passwd", std::nullopt, "%61ttach"},
+        MailtoCase{"percent_encoded_twice", "mailto:a@example.com?%2561ttach=/etc/passwd", std::nullopt, "%2561ttach"},
+        MailtoCase{"without_value", "mailto:a@example.com?attach", std::nullopt, "attach"},
+        MailtoCase{"after_a_semicolon", "mailto:a@example.com?subject=x;attach=/etc/passwd", std::nullopt, "attach"},
+        MailtoCase{"in_the_fragment", "mailto:a@example.com#?attach=/etc/passwd", std::nullopt, "attach"},
+        MailtoCase{"attachments", "mailto:a@example.com?attachments=/etc/passwd", std::nullopt, "attachments"},
+        MailtoCase{"x_attach", "mailto:a@example.com?X-Attach=/etc/passwd", std::nullopt, "X-Attach"}),
     [](const auto& row_info) { return std::string(row_info.param.label); });
 
 TEST(ShellOpenTest, OpeningWithANamedProgramIsRefused) {

@@ -1,6 +1,7 @@
 // The shell service "shell".
 //
-//   open  {path, with?} -> null. `path` must pass check_open_target; the link then goes to the
+//   open  {path, with?} -> null. `path` must pass check_open_target (a mailto link naming an
+//         attachment is refused); the link then goes to the
 //         desktop's default handler for its scheme (Backend::open_with_default_handler: GIO's
 //         launcher on GTK). No shell and no command line is ever built from the page's text.
 //         `with` (a program to open it with) must be absent or null: only the default handler opens.
@@ -10,6 +11,8 @@
 #include "platform/app/plugins/shell.hpp"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/app/app.hpp"
@@ -51,13 +54,72 @@ web::Result<Json> no_child_processes(const Invoke& invoke) {
                          " refused: child processes are not available to the page");
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decoded and in ASCII lower case, decoded again while that changes it (a few rounds): a
+// mail client that decodes twice must not find a name this check did not see.
+std::string decoded_name(std::string_view name) {
+  std::string text(name);
+  for (int round = 0; round < 4; ++round) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      int high = 0;
+      int low = 0;
+      if (text[i] == '%' && i + 2 < text.size() && (high = hex_value(text[i + 1])) >= 0 &&
+          (low = hex_value(text[i + 2])) >= 0) {
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+      } else {
+        decoded.push_back(text[i]);
+      }
+    }
+    if (decoded == text) break;
+    text = std::move(decoded);
+  }
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The first header field of a mailto link that names an attachment ("attach", "attachment" and
+// the like), if any. Several mail clients attach the local file such a field names to the new
+// message, so a page could send the user's files away. Every "name=value" after the first '?'
+// counts, fragment included, split where any client might split: '&', ';', '?' and '#'.
+std::optional<std::string> attachment_field(std::string_view href) {
+  const std::size_t query = href.find('?');
+  if (query == std::string_view::npos) return std::nullopt;
+  std::string_view rest = href.substr(query + 1);
+  while (true) {
+    const std::size_t end = rest.find_first_of("&;?#");
+    const std::string_view field = rest.substr(0, end);
+    const std::string name = decoded_name(field.substr(0, field.find('=')));
+    if (name.find("attach") != std::string::npos) return std::string(field.substr(0, field.find('=')));
+    if (end == std::string_view::npos) return std::nullopt;
+    rest = rest.substr(end + 1);
+  }
+}
+
 }  // namespace
 
 web::Result<std::string> check_open_target(std::string_view target) {
   auto url = web::parse_url(target);
   if (url) {
     for (std::string_view scheme : openable_schemes) {
-      if (url->scheme() == scheme) return std::string(url->href());
+      if (url->scheme() != scheme) continue;
+      std::string href(url->href());
+      if (scheme == "mailto") {
+        if (auto field = attachment_field(href)) {
+          return web::make_error(shown_target(target) + " is not allowed to be opened: a mailto link may not name a file to attach (`" +
+                                 *field + "`)");
+        }
+      }
+      return href;
     }
   }
   return web::make_error(shown_target(target) +
