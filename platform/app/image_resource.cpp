@@ -128,6 +128,7 @@ web::Result<std::pair<std::uint64_t, std::uint64_t>> declared_size(std::string_v
 // Set by the loader's "size-prepared" signal: the size the image declares, checked before the
 // loader takes memory for its pixels.
 struct SizeGuard {
+  std::uint64_t declared_pixels = 0;
   bool too_large = false;
   int width = 0;
   int height = 0;
@@ -137,7 +138,8 @@ void size_prepared_cb(GdkPixbufLoader* loader, int width, int height, gpointer d
   auto* guard = static_cast<SizeGuard*>(data);
   guard->width = width;
   guard->height = height;
-  if (width <= 0 || height <= 0 || !check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
+  if (width <= 0 || height <= 0 || !check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)) ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > guard->declared_pixels) {
     guard->too_large = true;
     gdk_pixbuf_loader_set_size(loader, 1, 1);  // decode nothing of size
   }
@@ -161,18 +163,25 @@ web::Result<IconImage> make_rgba_image(std::vector<std::uint8_t> rgba, std::uint
   return IconImage{.rgba = std::move(rgba), .width = width, .height = height};
 }
 
-web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
+web::Result<ImageSize> declared_image_size(std::span<const std::uint8_t> bytes) {
   auto format = sniff_format(bytes);
   if (!format) return web::make_error("unsupported image format (expected PNG, JPEG, ICO, BMP or GIF)");
-
   auto size = declared_size(*format, bytes);
   if (!size) return std::move(size).error();
   if (auto checked = check_size(size->first, size->second); !checked) return std::move(checked).error();
+  return ImageSize{size->first, size->second};
+}
+
+web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
+  auto size = declared_image_size(bytes);
+  if (!size) return std::move(size).error();
+  const char* format = *sniff_format(bytes);
 
   GError* error = nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(*format, &error);
-  if (loader == nullptr) return web::make_error("cannot decode " + std::string(*format) + ": " + take_message(error, "no loader"));
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, &error);
+  if (loader == nullptr) return web::make_error("cannot decode " + std::string(format) + ": " + take_message(error, "no loader"));
   SizeGuard guard;
+  guard.declared_pixels = size->pixels();
   g_signal_connect(loader, "size-prepared", G_CALLBACK(size_prepared_cb), &guard);
 
   bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) != FALSE;
@@ -190,29 +199,47 @@ web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
                            " is too large or empty");
   }
   GdkPixbuf* decoded = failure.empty() ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (decoded == nullptr) {
+  if (decoded == nullptr || gdk_pixbuf_get_colorspace(decoded) != GDK_COLORSPACE_RGB ||
+      gdk_pixbuf_get_bits_per_sample(decoded) != 8 ||
+      gdk_pixbuf_get_n_channels(decoded) != (gdk_pixbuf_get_has_alpha(decoded) ? 4 : 3)) {
     g_object_unref(loader);
-    return web::make_error("invalid " + std::string(*format) + " image: " + (failure.empty() ? "no image" : failure));
+    return web::make_error("invalid " + std::string(format) + " image: " + (failure.empty() ? "no image" : failure));
   }
-  // Every format becomes 8-bit RGBA.
-  GdkPixbuf* rgba = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
-  g_object_unref(loader);
-  if (rgba == nullptr) return web::make_error("cannot convert the image to RGBA");
-
-  const int width = gdk_pixbuf_get_width(rgba);
-  const int height = gdk_pixbuf_get_height(rgba);
-  const int stride = gdk_pixbuf_get_rowstride(rgba);
-  const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  // Every format becomes 8-bit RGBA, copied straight from the decoder's rows (no third copy).
+  const int width = gdk_pixbuf_get_width(decoded);
+  const int height = gdk_pixbuf_get_height(decoded);
+  const int stride = gdk_pixbuf_get_rowstride(decoded);
+  const int channels = gdk_pixbuf_get_n_channels(decoded);
+  const guint8* pixels = gdk_pixbuf_read_pixels(decoded);
+  const auto row_bytes = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> out(row_bytes * static_cast<std::size_t>(height));
   for (int row = 0; row < height; ++row) {
-    std::memcpy(out.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) * 4,
-                pixels + static_cast<std::ptrdiff_t>(row) * stride, static_cast<std::size_t>(width) * 4);
+    const guint8* from = pixels + static_cast<std::ptrdiff_t>(row) * stride;
+    std::uint8_t* to = out.data() + static_cast<std::size_t>(row) * row_bytes;
+    if (channels == 4) {
+      std::memcpy(to, from, row_bytes);
+      continue;
+    }
+    for (int x = 0; x < width; ++x, from += 3, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = 255;
+    }
   }
-  g_object_unref(rgba);
+  g_object_unref(loader);
   return make_rgba_image(std::move(out), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
 web::Result<IconImage> read_image_file(const std::filesystem::path& path) {
+  auto bytes = read_image_bytes(path);
+  if (!bytes) return std::move(bytes).error();
+  auto image = decode_image(*bytes);
+  if (!image) return web::make_error(path.string() + ": " + image.error().description);
+  return image;
+}
+
+web::Result<std::vector<std::uint8_t>> read_image_bytes(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return web::make_error("no image file at " + path.string());
   auto size = std::filesystem::file_size(path, error);
@@ -223,9 +250,7 @@ web::Result<IconImage> read_image_file(const std::filesystem::path& path) {
   if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
     return web::make_error("cannot read " + path.string());
   }
-  auto image = decode_image(bytes);
-  if (!image) return web::make_error(path.string() + ": " + image.error().description);
-  return image;
+  return bytes;
 }
 
 }  // namespace vex::app

@@ -11,6 +11,48 @@ namespace {
 std::atomic<ResourceId> last_resource_id{0};
 }  // namespace
 
+MemoryCharge::MemoryCharge(MemoryCharge&& other) noexcept
+    : budget_(std::move(other.budget_)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+MemoryCharge& MemoryCharge::operator=(MemoryCharge&& other) noexcept {
+  if (this != &other) {
+    shrink_to(0);
+    budget_ = std::move(other.budget_);
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+MemoryCharge::~MemoryCharge() { shrink_to(0); }
+
+void MemoryCharge::shrink_to(std::uint64_t bytes) noexcept {
+  if (budget_ == nullptr || bytes >= bytes_) return;
+  budget_->give_back(bytes_ - bytes);
+  bytes_ = bytes;
+}
+
+web::Result<MemoryCharge> MemoryBudget::charge(const std::shared_ptr<MemoryBudget>& budget, std::uint64_t bytes,
+                                               std::string_view what) {
+  std::lock_guard guard(budget->lock_);
+  if (bytes > budget->limit_ - budget->used_) {
+    return web::make_error("the page's memory budget of " + std::to_string(budget->limit_) + " bytes does not hold " +
+                           std::string(what) + " (" + std::to_string(bytes) + " bytes; " +
+                           std::to_string(budget->used_) + " in use): close resources the page no longer needs");
+  }
+  budget->used_ += bytes;
+  return MemoryCharge(budget, bytes);
+}
+
+std::uint64_t MemoryBudget::in_use() const {
+  std::lock_guard guard(lock_);
+  return used_;
+}
+
+void MemoryBudget::give_back(std::uint64_t bytes) noexcept {
+  std::lock_guard guard(lock_);
+  used_ -= bytes;
+}
+
 ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
   const ResourceId id = ++last_resource_id;
   std::lock_guard guard(lock_);
