@@ -46,6 +46,7 @@ GtkBackend::~GtkBackend() {
   for (const auto& record : windows_) {
     if (record->content_manager != nullptr) g_object_unref(record->content_manager);
   }
+  web_process_link_.reset();
   if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 

@@ -5,6 +5,7 @@
 //   gtk_backend.cpp     runtime, event loop, main-thread hand-off, default-handler launch
 //   gtk_window.cpp      create_window: the window from its definition, the web view, the icon
 //   gtk_navigation.cpp  decide-policy and load-changed: top-level navigations and the committed page
+//   gtk_web_process.cpp the server the web processes' module (web_process/) asks about requests
 //   gtk_bridge.cpp      the bridge: private-world handler and carrier, page API, replies
 //   gtk_window_ops.cpp  window and web-view queries and actions
 //   gtk_menus.cpp       popup menus and window menu bars
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "platform/app/backend.hpp"
+#include "platform/backend/gtk/gtk_web_process.hpp"
 
 namespace vex::app {
 
@@ -124,6 +126,10 @@ class GtkBackend final : public Backend {
 
   [[nodiscard]] BackendHost& host() const noexcept { return *host_; }
   [[nodiscard]] WebKitWebContext* web_context() const noexcept { return web_context_; }
+  // The link to the web processes' module; null when the module was not set up (not found).
+  [[nodiscard]] const WebProcessLink* web_process_link() const noexcept {
+    return web_process_link_.get();
+  }
 
   // Called from the window's "destroy" handler: forgets the record, then tells the host.
   void forget_window(GtkWindowRecord* record);
@@ -131,6 +137,7 @@ class GtkBackend final : public Backend {
  private:
   BackendHost* host_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;  // the only one; never WebKit's default context
+  std::unique_ptr<WebProcessLink> web_process_link_;  // set up with web_context_
   std::filesystem::path profile_data_directory_;   // the folders web_context_ was made with
   std::filesystem::path profile_cache_directory_;
   std::thread::id main_thread_;

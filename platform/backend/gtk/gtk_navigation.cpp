@@ -1,12 +1,24 @@
 // Navigation policy of a web view, and the committed page address the bridge trusts.
 //
-// What counts as a top-level navigation, and where the host's guard is asked:
-// - decide-policy NAVIGATION_ACTION, for every address that would reach the network or the disk:
-//   the first load of the view, links, form submissions, script navigations, reloads, history
-//   moves, and every server redirect (WebKit asks again, with is_redirect set). WebKitGTK 4.1 does
-//   not say which frame a navigation action targets, so a frame's navigation to such an address is
-//   asked about too: a frame from a host off the list does not load. That errs on the side of the
-//   list; the request never leaves for a refused host.
+// The guard is asked about the window's own navigations, the frames inside the page load what the
+// page embeds. WebKitGTK's decide-policy in this process does not say which frame navigates, so
+// where it is told apart depends on whether a web process has attached the page (gtk_web_process):
+// - Attached: the module in the web process sees every request before it is sent, labelled by the
+//   engine with its destination (web_process/request_kind.hpp), and asks the guard, through
+//   gtk_web_process, about each one that may be the page's own document: the first load, links,
+//   form submissions, script navigations (top.location from a frame included), reloads, history
+//   moves, and every server redirect. A frame's document goes ahead without asking. A request the
+//   engine did not label (http to an address that is not potentially trustworthy) counts as the
+//   page's own. So decide-policy NAVIGATION_ACTION lets http and https addresses go ahead for the
+//   module to decide, and asks the guard about every other address that would reach the network or
+//   the disk (file:, ftp:, ...), for frames too. A refused request is rewritten to an address this
+//   process answers with a cancellation: nothing leaves the program and the page stays.
+// - Not attached (before the first page of a web process, or when the module is missing):
+//   decide-policy NAVIGATION_ACTION asks the guard about every such address, the frames' too: a
+//   frame from a host off the list does not load. That errs on the side of the list; the request
+//   never leaves for a refused host.
+// - Either way, the main frame's document is asked about again at its response (decide-policy
+//   RESPONSE), before it replaces the page.
 // - The documents a page makes itself (about:, data:, blob:) fetch nothing, and frames use them all
 //   the time (about:blank, about:srcdoc), so their navigation actions go ahead; when one turns out
 //   to be the main frame's, it is stopped at the main-frame response (data:, blob:) or, for about:
@@ -20,7 +32,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/backend/gtk/web_process/request_kind.hpp"
+#include "platform/backend/gtk/web_process/web_process_protocol.hpp"
+
 namespace vex::app {
+
+bool guard_allows(GtkWindowRecord& record, std::string_view uri) {
+  const std::string label = record.webview_label;  // the host must not see the record change
+  return record.backend->host().on_navigation(label, uri);
+}
 
 namespace {
 
@@ -39,11 +59,6 @@ bool is_local_document(std::string_view uri) {
   return false;
 }
 
-bool host_allows(GtkWindowRecord& record, std::string_view uri) {
-  const std::string label = record.webview_label;  // the host must not see the record change
-  return record.backend->host().on_navigation(label, uri);
-}
-
 gboolean decide_navigation(GtkWindowRecord& record, WebKitPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -53,7 +68,12 @@ gboolean decide_navigation(GtkWindowRecord& record, WebKitPolicyDecision* decisi
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  if (host_allows(record, uri)) {
+  const WebProcessLink* link = record.backend->web_process_link();
+  if (web_process::is_http_uri(uri) && link != nullptr && link->attached(record.webview)) {
+    webkit_policy_decision_use(decision);  // the module asks about the page's own request
+    return TRUE;
+  }
+  if (guard_allows(record, uri)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -69,7 +89,7 @@ gboolean decide_new_window(GtkWindowRecord& record, WebKitPolicyDecision* decisi
   webkit_policy_decision_ignore(decision);
   // The guard refuses every address without a host (about:, data:, javascript:), so only a real
   // page address can get here.
-  if (!uri.empty() && host_allows(record, uri) && record.webview != nullptr) {
+  if (!uri.empty() && guard_allows(record, uri) && record.webview != nullptr) {
     webkit_web_view_load_uri(record.webview, uri.c_str());
   }
   return TRUE;
@@ -82,9 +102,10 @@ gboolean decide_response(GtkWindowRecord& record, WebKitPolicyDecision* decision
   }
   const char* raw = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
   const std::string uri = raw != nullptr ? raw : "";
-  // Network addresses were asked about before their request; a main-frame document made by the
-  // page itself is asked about here, before it replaces the page.
-  if (is_local_document(uri) && !host_allows(record, uri)) {
+  // Network addresses were asked about before their request, and are asked about again here; a
+  // main-frame document made by the page itself is asked about here only, before it replaces the
+  // page.
+  if (!guard_allows(record, uri)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -92,7 +113,7 @@ gboolean decide_response(GtkWindowRecord& record, WebKitPolicyDecision* decision
 }
 
 // "decide-policy": navigation and new-window actions are the guard's; responses are looked at only
-// for main-frame documents of the local schemes.
+// for main-frame documents.
 gboolean decide_policy_cb(WebKitWebView* /*webview*/, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto& record = *static_cast<GtkWindowRecord*>(data);
@@ -128,7 +149,7 @@ void load_changed_cb(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* raw = webkit_web_view_get_uri(webview);
   std::string uri = raw != nullptr ? raw : "";
-  if (is_local_document(uri) && !host_allows(record, uri)) {
+  if (is_local_document(uri) && !guard_allows(record, uri)) {
     // No bridge for it in the meantime: an empty address classes as no page at all.
     record.committed_uri.clear();
     record.refused_document_shown = true;
@@ -140,11 +161,20 @@ void load_changed_cb(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
   record.backend->host().on_page_committed(record.webview_label, record.committed_uri);
 }
 
+// "load-failed" (main frame only): a request the module refused fails with the refused address;
+// no error page for it, the view stays on its page.
+gboolean load_failed_cb(WebKitWebView* /*webview*/, WebKitLoadEvent /*event*/, char* failing_uri,
+                        GError* /*error*/, gpointer /*data*/) {
+  const std::string_view uri = failing_uri != nullptr ? failing_uri : "";
+  return uri == web_process::kRefusedRequestUri ? TRUE : FALSE;
+}
+
 }  // namespace
 
 void connect_navigation_signals(GtkWindowRecord& record) {
   g_signal_connect(record.webview, "decide-policy", G_CALLBACK(decide_policy_cb), &record);
   g_signal_connect(record.webview, "load-changed", G_CALLBACK(load_changed_cb), &record);
+  g_signal_connect(record.webview, "load-failed", G_CALLBACK(load_failed_cb), &record);
 }
 
 }  // namespace vex::app

@@ -2,11 +2,16 @@
 // which page address the bridge trusts.
 #pragma once
 
+#include <string_view>
+
 #include "platform/backend/gtk/gtk_backend.hpp"
 
 namespace vex::app {
 
-// Connects decide-policy and load-changed of the record's web view.
+// Connects decide-policy, load-changed and load-failed of the record's web view.
 void connect_navigation_signals(GtkWindowRecord& record);
+
+// Asks the host's guard about a navigation of the record's own web view to `uri`.
+[[nodiscard]] bool guard_allows(GtkWindowRecord& record, std::string_view uri);
 
 }  // namespace vex::app

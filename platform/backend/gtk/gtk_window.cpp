@@ -132,6 +132,9 @@ web::Result<void> GtkBackend::create_window(const WebviewCreateRequest& request)
         "base-cache-directory", request.cache_directory.c_str(), nullptr);
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
+    // Before the first web process starts: the module that tells the window's own navigations from
+    // its frames'. Without it every navigation of every frame is held to the guard.
+    web_process_link_ = WebProcessLink::install(*this, web_context_);
     profile_data_directory_ = request.data_directory;
     profile_cache_directory_ = request.cache_directory;
   } else if (request.data_directory != profile_data_directory_ ||
