@@ -6,9 +6,12 @@ trustworthy, so the engine labels each request with its destination; that is wha
 frame's document from the window's. The frame loads, and so does a second page inside it; the
 window's own navigations to the same host are refused and send nothing: a link in the page, a
 top.location assignment from inside the frame, a target=_top link inside the frame, and a server
-redirect of the window."""
+redirect of the window. The same program without the module that tells them apart holds the frame
+to the list too."""
 
+import shutil
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -93,6 +96,23 @@ def test_frames(ctx: harness.Context) -> None:
     harness.close_window(ctx.display, window)
     code = app.wait(timeout=15)
     check(code == 0, f"exit code {code}")
+
+    # The same program without the module beside it: nothing tells the frames from the window, so
+    # the frame is held to the list like the window and sends nothing.
+    alone = Path(tempfile.mkdtemp(prefix="vexlora-alone-"))
+    ctx.cleanups.append(lambda: shutil.rmtree(alone, ignore_errors=True))
+    shutil.copy2(ctx.binary, alone / ctx.binary.name)
+    frame_requests = len(server.requests_for(host=EMBED, path="/e2e/frame.html"))
+    app = harness.AppProcess(alone / ctx.binary.name, ctx.display, None, env).start()
+    ctx.cleanups.append(app.cleanup)
+    server.wait_report("ready", after=1)  # the load event: the frame has had its chance
+    time.sleep(QUIET)
+    sent = server.requests_for(host=EMBED, path="/e2e/frame.html")[frame_requests:]
+    check(not sent, f"without the module, the frame's request left: {sent}")
+    check(len(server.reports_named("frame-ready")) == 1, "without the module, the frame loaded")
+    harness.close_window(ctx.display, harness.wait_window(ctx.display, "^VEXLORA$"))
+    code = app.wait(timeout=15)
+    check(code == 0, f"exit code without the module {code}")
 
 
 if __name__ == "__main__":
