@@ -48,9 +48,9 @@ def test_navigation_guard(ctx: harness.Context) -> None:
         check(later and all(t.value["id"] == page_id and t.href == ctx.hosted_url for t in later),
               f"{what}: the page did not stay: {[(t.href, t.value) for t in later]}")
 
-    # Frames: a srcdoc frame (a document of the page's own) loads; a frame from a host off the
-    # list does not (the engine does not say which frame a navigation is for, so the list holds
-    # for frames too).
+    # Frames: a srcdoc frame (a document of the page's own) loads; a frame from a plain-http host
+    # off the list does not (the engine labels no request to such an address with its destination,
+    # so it cannot be told from the window's own and is held to the list).
     srcdoc = server.wait_report("srcdoc-frame")
     check(srcdoc.value["origin"] == "about:srcdoc", f"srcdoc frame: {srcdoc.value}")
 
