@@ -1,7 +1,5 @@
 #include "platform/app/app.hpp"
 
-#include <glib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +7,7 @@
 
 #include "platform/app/app_state.hpp"
 #include "platform/app/core_plugins.hpp"
+#include "platform/app/profile_folders.hpp"
 #include "platform/app/resource_table.hpp"
 #include "platform/app/window_reader.hpp"
 #include "platform/runtime/runtime.hpp"
@@ -181,10 +180,6 @@ web::Result<App> build_app(AppBuilder builder, ApplicationContext context, std::
 
 namespace {
 
-std::filesystem::path user_folder(const char* base, const std::string& identifier) {
-  return std::filesystem::path(base) / identifier;
-}
-
 web::Result<void> create_configured_window(AppState& state, const WindowDefinition& definition) {
   const auto& front_end = state.context.configuration.build_section.front_end_location;
   if (!front_end) return web::make_error("the application has no front-end location");
@@ -198,15 +193,13 @@ web::Result<void> create_configured_window(AppState& state, const WindowDefiniti
       .url = std::move(*url),
       .icon = state.context.default_window_icon,
       .init_scripts = state.context.global_api_scripts.value_or(GlobalApiScripts{}),
-      .data_directory = definition.data_directory.value_or(user_folder(g_get_user_data_dir(), identifier)),
-      .cache_directory = user_folder(g_get_user_cache_dir(), identifier),
+      .data_directory = definition.data_directory.value_or(user_data_home() / identifier),
+      .cache_directory = user_cache_home() / identifier,
   };
-  // The web view's profile folder, with any missing parent.
-  for (const auto& folder : {request.data_directory, request.cache_directory}) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return web::make_error("cannot create folder " + folder.string() + ": " + error.message());
-  }
+  // The web view's profile and cache folders, with any missing parent, and writable: a page whose
+  // storage the engine cannot keep must not be shown as if it could.
+  if (auto data = prepare_writable_folder(request.data_directory, "profile folder"); !data) return data;
+  if (auto cache = prepare_writable_folder(request.cache_directory, "cache folder"); !cache) return cache;
   {
     std::lock_guard guard(state.registry_lock);
     state.windows.insert(definition.label);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tests/app/commands_test_app.hpp"
@@ -169,6 +171,64 @@ TEST(ResolveDirectoryTest, JoinsTheGivenPath) {
   EXPECT_EQ(shared_app().value("path", "resolve_directory", {{"directory", 14}, {"path", nullptr}}), Json(app_data));
   EXPECT_EQ(shared_app().value("path", "resolve_directory", {{"directory", 14}, {"path", ""}}), Json(app_data));
 }
+
+// A relative XDG_DATA_HOME or XDG_CACHE_HOME is no setting at all (the XDG base-directory rules):
+// the folders are the defaults under the home folder, whatever folder the program runs in. The
+// web view's profile is made in the same place (profile_folders.hpp).
+struct RelativeSettingCase {
+  const char* name;
+  const char* variable;
+  const char* value;
+  int number;
+  const char* below_root;
+};
+
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+void PrintTo(const RelativeSettingCase& row, std::ostream* out) { *out << row.name; }
+
+class RelativeBaseFolderTest : public ::testing::TestWithParam<RelativeSettingCase> {};
+
+TEST_P(RelativeBaseFolderTest, FallsBackToTheDefaultUnderHome) {
+  const RelativeSettingCase& row = GetParam();
+  ScopedVariable setting(row.variable, row.value);
+  auto answer = shared_app().call("path", "resolve_directory", {{"directory", row.number}});
+  ASSERT_TRUE(answer.has_value()) << answer.error().description;
+  EXPECT_EQ(*answer, Json((user_folders_root() / row.below_root).string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RelativeBaseFolderTest,
+    ::testing::Values(
+        RelativeSettingCase{"DataBareName", "XDG_DATA_HOME", "data", 4, "home/.local/share"},
+        RelativeSettingCase{"AppDataDotSlash", "XDG_DATA_HOME", "./data", 14,
+                            "home/.local/share/com.vexlora.commands-tests"},
+        RelativeSettingCase{"AppLogTilde", "XDG_DATA_HOME", "~/data", 17,
+                            "home/.local/share/com.vexlora.commands-tests/logs"},
+        RelativeSettingCase{"FontEmpty", "XDG_DATA_HOME", "", 20, "home/.local/share/fonts"},
+        RelativeSettingCase{"CacheParent", "XDG_CACHE_HOME", "../cache", 2, "home/.cache"},
+        RelativeSettingCase{"AppCacheBareName", "XDG_CACHE_HOME", "cache", 16,
+                            "home/.cache/com.vexlora.commands-tests"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vex::app

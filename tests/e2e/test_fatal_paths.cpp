@@ -1,23 +1,32 @@
 // The real program's fatal start-up exits, each in a child process: the context build that fails on
-// its thread, the thread the operating system refuses, no display, and a window whose profile
-// folder cannot be made. Every one ends with exit code 101 and its own report on standard error.
+// its thread, the thread the operating system refuses, no display, a window whose profile folder
+// cannot be made, and profile and cache folders that exist but cannot be written. Every one ends
+// with exit code 101 and its own report on standard error.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -65,10 +74,16 @@ std::vector<std::string> environment_with(const Environment& changes) {
   return texts;
 }
 
+// Runs in the child before the program starts (after fork, before exec); gives an error text, or
+// an empty text when the child may go on.
+using ChildSetup = std::function<std::string()>;
+
 // Runs `program` with no arguments, standard input from /dev/null, the environment changed as
-// `changes` says and, if given, an address-space limit; collects standard error.
+// `changes` says and, if given, an address-space limit and a set-up of the child; collects standard
+// error. A failed set-up ends the child with 126 and its text on standard error.
 Finished run_program(const std::string& program, const Environment& changes,
-                     std::optional<rlim_t> address_space_limit = std::nullopt) {
+                     std::optional<rlim_t> address_space_limit = std::nullopt,
+                     const ChildSetup& setup = {}) {
   std::vector<std::string> environment = environment_with(changes);
   std::vector<char*> envp;
   for (auto& text : environment) envp.push_back(text.data());
@@ -87,6 +102,13 @@ Finished run_program(const std::string& program, const Environment& changes,
     if (address_space_limit) {
       rlimit limit{*address_space_limit, *address_space_limit};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (setup) {
+      if (std::string failed = setup(); !failed.empty()) {
+        failed = "child set-up: " + failed + "\n";
+        static_cast<void>(::write(STDERR_FILENO, failed.data(), failed.size()));
+        ::_exit(126);
+      }
     }
     ::execve(argv[0], argv, envp.data());
     ::_exit(127);
@@ -292,5 +314,130 @@ TEST(FatalPaths, WindowThatCannotBeCreatedEndsWithFailedToSetupApp) {
   EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern("Failed to setup app: [^\n]+\n")));
   EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
 }
+
+
+// ---- Profile and cache folders that exist but cannot be written ---------------------------------
+// Each case makes "cannot write" real for the program's process, also when the tests run as root
+// (which the mode bits alone do not stop):
+// - mode bits: the child drops CAP_DAC_OVERRIDE from its capability bounding set before exec, so
+//   the program, even as root, is held to the folder's mode like any user;
+// - another owner: the folder belongs to another user (chown, root only) and the child drops
+//   CAP_DAC_OVERRIDE as above, so the program is one of the "others" the mode shuts out;
+// - a read-only mount: the child, in a mount namespace of its own, binds the folder onto itself
+//   read-only; no capability writes there;
+// - a full file system: the child mounts a small tmpfs on the folder and fills it, so a file can
+//   be named there but not written.
+// The mounts live in the child's namespace only and end with it.
+
+constexpr const char* identifier = "com.vexlora.desktop";
+
+std::string system_error_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// As root, gives up the override of the file modes for the program about to be started.
+std::string drop_mode_override() {
+  if (::geteuid() != 0) return {};
+  if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) return system_error_text("PR_CAPBSET_DROP");
+  return {};
+}
+
+std::string private_mounts() {
+  if (::unshare(CLONE_NEWNS) != 0) return system_error_text("unshare(CLONE_NEWNS)");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return system_error_text("mount private");
+  return {};
+}
+
+std::string read_only_bind(const std::filesystem::path& folder) {
+  if (auto failed = private_mounts(); !failed.empty()) return failed;
+  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return system_error_text("bind");
+  if (::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    return system_error_text("remount read-only");
+  }
+  return {};
+}
+
+std::string full_file_system(const std::filesystem::path& folder) {
+  if (auto failed = private_mounts(); !failed.empty()) return failed;
+  if (::mount("vexlora-full", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+    return system_error_text("mount tmpfs");
+  }
+  const std::string filler = (folder / "filler").string();
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return system_error_text("open filler");
+  char block[4096] = {};
+  while (::write(fd, block, sizeof block) > 0) {
+  }
+  const int full = errno;
+  ::close(fd);
+  if (full != ENOSPC) return "the filler stopped with " + std::string(std::strerror(full));
+  return {};
+}
+
+enum class Blocked { mode_bits, another_owner, read_only_mount, full_file_system };
+
+struct UnwritableCase {
+  const char* name;
+  const char* role;  // "profile folder" or "cache folder"
+  Blocked how;
+  const char* reason;  // the operating system's text the report ends with
+};
+
+void PrintTo(const UnwritableCase& row, std::ostream* out) { *out << row.name; }
+
+class UnwritableFolderTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableFolderTest, EndsWithFailedToSetupApp) {
+  const UnwritableCase& row = GetParam();
+  const bool root = ::geteuid() == 0;
+  if (!root && row.how != Blocked::mode_bits) GTEST_SKIP() << "needs root for chown or mounts";
+  VirtualDisplay x_server;
+  ASSERT_FALSE(x_server.display().empty()) << "Xvfb did not start";
+  TemporaryFolder folder;
+  const bool profile = std::string_view(row.role) == "profile folder";
+  const auto blocked = folder.path() / (profile ? "data" : "cache") / identifier;
+  std::filesystem::create_directories(blocked);
+  std::filesystem::create_directories(folder.path() / (profile ? "cache" : "data") / identifier);
+
+  ChildSetup setup;
+  switch (row.how) {
+    case Blocked::mode_bits:
+      std::filesystem::permissions(blocked, std::filesystem::perms(0555));
+      setup = drop_mode_override;
+      break;
+    case Blocked::another_owner:
+      ASSERT_EQ(::chown(blocked.c_str(), 65534, 65534), 0) << std::strerror(errno);
+      std::filesystem::permissions(blocked, std::filesystem::perms(0755));
+      setup = drop_mode_override;
+      break;
+    case Blocked::read_only_mount:
+      setup = [&] { return read_only_bind(blocked); };
+      break;
+    case Blocked::full_file_system:
+      setup = [&] { return full_file_system(blocked); };
+      break;
+  }
+
+  auto environment = headless_environment(folder);
+  environment["DISPLAY"] = x_server.display();
+  Finished finished = run_program(e2e_program, environment, std::nullopt, setup);
+  std::filesystem::permissions(blocked, std::filesystem::perms(0700));  // so it can be removed
+  ASSERT_FALSE(finished.timed_out) << "the program went on with an unwritable " << row.role << "\n" << finished.err;
+  EXPECT_EQ(finished.exit_code, 101) << finished.err;
+  const std::string message = std::string("Failed to setup app: the ") + row.role + " " + blocked.string() +
+                              " cannot be written: " + row.reason + "\n";
+  EXPECT_THAT(finished.err, HasSubstr(message));
+  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern("Failed to setup app: ")));
+  EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableFolderTest,
+    ::testing::Values(
+        UnwritableCase{"ReadOnlyProfile", "profile folder", Blocked::mode_bits, "Permission denied"},
+        UnwritableCase{"ProfileOfAnotherOwner", "profile folder", Blocked::another_owner, "Permission denied"},
+        UnwritableCase{"ProfileOnReadOnlyMount", "profile folder", Blocked::read_only_mount, "Read-only file system"},
+        UnwritableCase{"ProfileOnFullFileSystem", "profile folder", Blocked::full_file_system,
+                       "No space left on device"},
+        UnwritableCase{"CacheOnReadOnlyMount", "cache folder", Blocked::read_only_mount, "Read-only file system"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

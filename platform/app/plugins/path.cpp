@@ -13,9 +13,10 @@
 //
 // The folder numbers are the ones the page API sends (its BaseDirectory enumeration). On this
 // desktop the user's folders come from the XDG base-directory and user-dirs settings (GLib reads
-// both), and the application's own folders are those folders joined with the application
-// identifier; the log folder is "logs" inside the application's data folder. A folder that the
-// user's settings do not define is an error, never a guess.
+// both; the data and cache folders are worked out as for the web view's profile, with a relative
+// setting ignored: profile_folders.hpp), and the application's own folders are those folders
+// joined with the application identifier; the log folder is "logs" inside the application's data
+// folder. A folder that the user's settings do not define is an error, never a guess.
 #include <glib.h>
 
 #include <array>
@@ -29,6 +30,7 @@
 #include "platform/app/core_plugins.hpp"
 #include "platform/app/plugins/command_args.hpp"
 #include "platform/app/posix_path.hpp"
+#include "platform/app/profile_folders.hpp"
 
 namespace vex::app {
 
@@ -74,13 +76,13 @@ std::optional<std::string> runtime_folder() {
 }
 
 std::optional<std::string> base_directory(BaseDirectory directory, const std::string& identifier) {
-  auto app_folder = [&](const char* base) { return posix_path::join({base, identifier}); };
+  auto app_folder = [&](const std::string& base) { return posix_path::join({base, identifier}); };
   switch (directory) {
     case BaseDirectory::audio: return special(G_USER_DIRECTORY_MUSIC);
-    case BaseDirectory::cache: return text_of(g_get_user_cache_dir());
+    case BaseDirectory::cache: return user_cache_home().string();
     case BaseDirectory::config: return text_of(g_get_user_config_dir());
-    case BaseDirectory::data: return text_of(g_get_user_data_dir());
-    case BaseDirectory::local_data: return text_of(g_get_user_data_dir());
+    case BaseDirectory::data: return user_data_home().string();
+    case BaseDirectory::local_data: return user_data_home().string();
     case BaseDirectory::document: return special(G_USER_DIRECTORY_DOCUMENTS);
     case BaseDirectory::download: return special(G_USER_DIRECTORY_DOWNLOAD);
     case BaseDirectory::picture: return special(G_USER_DIRECTORY_PICTURES);
@@ -89,13 +91,13 @@ std::optional<std::string> base_directory(BaseDirectory directory, const std::st
     case BaseDirectory::resource: return executable_folder();
     case BaseDirectory::temp: return text_of(g_get_tmp_dir());
     case BaseDirectory::app_config: return app_folder(g_get_user_config_dir());
-    case BaseDirectory::app_data: return app_folder(g_get_user_data_dir());
-    case BaseDirectory::app_local_data: return app_folder(g_get_user_data_dir());
-    case BaseDirectory::app_cache: return app_folder(g_get_user_cache_dir());
-    case BaseDirectory::app_log: return posix_path::join({g_get_user_data_dir(), identifier, "logs"});
+    case BaseDirectory::app_data: return app_folder(user_data_home().string());
+    case BaseDirectory::app_local_data: return app_folder(user_data_home().string());
+    case BaseDirectory::app_cache: return app_folder(user_cache_home().string());
+    case BaseDirectory::app_log: return posix_path::join({user_data_home().string(), identifier, "logs"});
     case BaseDirectory::desktop: return special(G_USER_DIRECTORY_DESKTOP);
     case BaseDirectory::executable: return user_executable_folder();
-    case BaseDirectory::font: return posix_path::join({g_get_user_data_dir(), "fonts"});
+    case BaseDirectory::font: return posix_path::join({user_data_home().string(), "fonts"});
     case BaseDirectory::home: return text_of(g_get_home_dir());
     case BaseDirectory::runtime: return runtime_folder();
     case BaseDirectory::template_: return special(G_USER_DIRECTORY_TEMPLATES);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/app/profile_folders.hpp"
+
 namespace vex::app {
 
 namespace {
@@ -53,6 +55,9 @@ GtkBackend::~GtkBackend() {
 web::Result<void> GtkBackend::create_window_runtime(BackendHost& host) {
   host_ = &host;
   main_thread_ = std::this_thread::get_id();
+  // Before GTK and the libraries under it read the environment (the application's task threads
+  // start only after this).
+  forget_relative_base_folders();
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     const char* display = gdk_get_display_arg_name();
     if (display == nullptr) display = std::getenv("DISPLAY");
