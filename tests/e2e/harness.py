@@ -449,12 +449,16 @@ class AppProcess:
     """The program under test with a private HOME and XDG folders (removed afterwards)."""
 
     def __init__(self, binary: Path, display: str, args: Optional[list] = None,
-                 extra_env: Optional[dict] = None):
+                 extra_env: Optional[dict] = None, home: Optional[Path] = None,
+                 cwd: Optional[Path] = None):
         self.binary = Path(binary)
         self.display = display
         self.args = list(args or [])
         self.extra_env = dict(extra_env or {})
-        self.home = Path(tempfile.mkdtemp(prefix="vexlora-e2e-"))
+        # A given home (a later start of the same user) is the caller's to remove.
+        self.own_home = home is None
+        self.home = Path(home) if home is not None else Path(tempfile.mkdtemp(prefix="vexlora-e2e-"))
+        self.cwd = cwd
         self.process: Optional[subprocess.Popen] = None
         self.stderr_path = self.home / "stderr.txt"
         self.stdout_path = self.home / "stdout.txt"
@@ -486,9 +490,9 @@ class AppProcess:
         return env
 
     def start(self) -> "AppProcess":
-        (self.home / "runtime").mkdir(mode=0o700)
+        (self.home / "runtime").mkdir(mode=0o700, exist_ok=True)
         self.process = subprocess.Popen(
-            [str(self.binary), *self.args], env=self.environment(),
+            [str(self.binary), *self.args], env=self.environment(), cwd=self.cwd,
             stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"),
             start_new_session=True)
         return self
@@ -521,7 +525,8 @@ class AppProcess:
 
     def cleanup(self) -> None:
         self.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
 
     def __enter__(self):
         return self.start()

@@ -130,6 +130,12 @@ web::Result<void> GtkBackend::create_window(const WebviewCreateRequest& request)
     WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
         "base-data-directory", request.data_directory.c_str(),  //
         "base-cache-directory", request.cache_directory.c_str(), nullptr);
+    // Cookies are kept in the engine's SQLite store in the profile folder, written as they are
+    // set, so a sign-in survives a restart (and a crash) like the page's other storage; without
+    // it the engine keeps them in memory only. Session cookies stay in memory, as in a browser.
+    const auto cookie_store = request.data_directory / "cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
+                                                 cookie_store.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
     // Before the first web process starts: the module that tells the window's own navigations from
