@@ -254,7 +254,9 @@ void forget_page_listeners(const App& app, std::string_view webview_label) {
   if (page != registry.pages.end()) registry.pages.erase(page);
 }
 
-// A new document replaced the page: its listeners and the resources it held are gone with it.
+// A new document replaced the page: its listeners and the resources it held are gone with it. A
+// replaced document never comes back to life (the backend keeps no back/forward cache: Back loads
+// the page afresh), so nothing dropped here is still held by a live page.
 void AppState::on_page_committed(std::string_view webview_label, std::string_view url) {
   static_cast<void>(url);
   forget_page_listeners(handle(), webview_label);

@@ -88,6 +88,13 @@ void apply_webview_settings(WebKitWebView* webview, const WindowDefinition& defi
   if (definition.user_agent) webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
   webkit_settings_set_enable_developer_extras(settings, definition.devtools.value_or(false));
   webkit_settings_set_enable_javascript(settings, definition.javascript_disabled ? FALSE : TRUE);
+  // No back/forward cache: Back and Forward load the page afresh. The host keeps a view's page
+  // state (event listeners, image and menu resources) for the one document the view shows and drops
+  // it when another document commits; a page kept alive in the cache would come back still holding
+  // ids the host has forgotten. With the cache off, one view has one live document at a time, so
+  // state never has to be told apart by document, and nothing a page left behind can be reached by
+  // the next one.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   if (definition.background_color) {
     const auto& rgba = *definition.background_color;
     const GdkRGBA color{rgba[0] / 255.0, rgba[1] / 255.0, rgba[2] / 255.0, rgba[3] / 255.0};
