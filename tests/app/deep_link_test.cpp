@@ -183,12 +183,20 @@ TEST(DeepLinkCommandTest, IsRegisteredAnswersWhetherThisProgramIsTheDefaultHandl
         std::ofstream(root / "data/applications/vexlora-test.desktop")
             << "[Desktop Entry]\nType=Application\nName=VEXLORA test\nExec=" << self.string()
             << " %u\nMimeType=x-scheme-handler/harrowmint;x-scheme-handler/other;\n";
+        // The same program under a path that its entry must quote: a space and "$".
+        const auto quoted_folder = root / "with space $ and";
+        std::filesystem::create_directories(quoted_folder);
+        std::filesystem::create_symlink(self, quoted_folder / "vexlora");
+        std::ofstream(root / "data/applications/vexlora-quoted.desktop")
+            << "[Desktop Entry]\nType=Application\nName=VEXLORA quoted\nExec=\"" << root.string()
+            << "/with space \\\\$ and/vexlora\" %u\nMimeType=x-scheme-handler/quoted;\n";
         std::ofstream(root / "data/applications/someone-else.desktop")
             << "[Desktop Entry]\nType=Application\nName=Someone else\nExec=/bin/true %u\n"
                "MimeType=x-scheme-handler/other;\n";
         std::ofstream(root / "config/mimeapps.list")
             << "[Default Applications]\nx-scheme-handler/harrowmint=vexlora-test.desktop\n"
-               "x-scheme-handler/other=someone-else.desktop\n";
+               "x-scheme-handler/other=someone-else.desktop\n"
+               "x-scheme-handler/quoted=vexlora-quoted.desktop\n";
         ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         ::setenv("XDG_DATA_DIRS", (root / "none").c_str(), 1);
@@ -202,6 +210,8 @@ TEST(DeepLinkCommandTest, IsRegisteredAnswersWhetherThisProgramIsTheDefaultHandl
           if (!ours || *ours != true) code |= 1;
           if (!theirs || *theirs != false) code |= 2;
           if (!nobody || *nobody != false) code |= 4;
+          auto quoted = test.invoke("plugin:deep-link|is_registered", {{"protocol", "quoted"}});
+          if (!quoted || *quoted != true) code |= 8;
         }
         std::filesystem::remove_all(root);
         std::exit(code);

@@ -180,7 +180,7 @@ def test_desktop_link(ctx: harness.Context) -> None:
 
     # is_registered, asked in the installed program's place: true for the installed entry, false
     # for another copy of the same program and once the entry is gone.
-    probe_prefix = root / "probe"
+    probe_prefix = root / "probe with space and $"  # an Exec that must be quoted
     install("e2e-registration-probe", probe_prefix)
     probe = Desktop(ctx, probe_prefix)
     probe.refresh()

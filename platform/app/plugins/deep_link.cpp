@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -111,11 +113,39 @@ struct GFree {
   void operator()(gpointer memory) const noexcept { g_free(memory); }
 };
 
-// Whether a desktop application's executable is the running program.
+struct GStrvFree {
+  void operator()(gchar** strings) const noexcept { g_strfreev(strings); }
+};
+
+// The program a desktop entry starts, as a launcher reads its command line: field codes dropped
+// ("%%" is a literal "%"), then the first word with its quoting undone.
+std::optional<std::string> entry_program(GAppInfo* info) {
+  const char* command = g_app_info_get_commandline(info);
+  if (command == nullptr) return std::nullopt;
+  std::string expanded;
+  for (const char* c = command; *c != '\0'; ++c) {
+    if (*c != '%') {
+      expanded.push_back(*c);
+    } else if (c[1] == '%') {
+      expanded.push_back('%');
+      ++c;
+    } else if (c[1] != '\0') {
+      ++c;
+    }
+  }
+  gint count = 0;
+  gchar** words = nullptr;
+  if (!g_shell_parse_argv(expanded.c_str(), &count, &words, nullptr)) return std::nullopt;
+  std::unique_ptr<gchar*, GStrvFree> owned(words);
+  if (count < 1 || *words[0] == '\0') return std::nullopt;
+  return std::string(words[0]);
+}
+
+// Whether a desktop application's program is the running program.
 bool is_this_program(GAppInfo* info) {
-  const char* executable = g_app_info_get_executable(info);
-  if (executable == nullptr || *executable == '\0') return false;
-  std::unique_ptr<gchar, GFree> found(g_find_program_in_path(executable));
+  auto program = entry_program(info);
+  if (!program) return false;
+  std::unique_ptr<gchar, GFree> found(g_find_program_in_path(program->c_str()));
   if (!found) return false;
   std::error_code error;
   auto theirs = std::filesystem::canonical(found.get(), error);
