@@ -43,6 +43,12 @@ function(vexlora_install_program target)
             RENAME ${VEXLORA_INSTALLED_PROGRAM} ${where})
   endif()
 
+  # The module its web processes load, where the program looks for it in an installed prefix. The
+  # real program's copy is installed with the module's own target.
+  if(arg_EXCLUDE_FROM_ALL AND TARGET vex_web_process_module)
+    install(FILES "$<TARGET_FILE:vex_web_process_module>" DESTINATION lib/vexlora/web-process ${where})
+  endif()
+
   set(sizes "")
   foreach(icon IN LISTS VEXLORA_ICON_FILES)
     _vexlora_png_size("${icon}" size)

@@ -39,6 +39,8 @@ def install(component: str, prefix: Path) -> None:
 def check_installed(prefix: Path) -> None:
     program = prefix / "bin" / "vexlora"
     check(program.is_file() and os.access(program, os.X_OK), f"no program at {program}")
+    module = prefix / "lib/vexlora/web-process/libvexlora-web-process.so"
+    check(module.is_file(), f"no web-process module at {module}")
     for size in ICON_SIZES:
         icon = prefix / f"share/icons/hicolor/{size}x{size}/apps/com.vexlora.desktop.png"
         check(icon.is_file(), f"no {size}x{size} icon at {icon}")
