@@ -6,9 +6,10 @@
 // the page's own document, redirects included, is put to the window's process, which asks the
 // navigation guard, and a refused one is rewritten so that it never leaves the program.
 //
-// Nothing here decides on its own: without a connection to the window's process the module stays
-// out of the way, and the window's process, never told that a page is attached, keeps holding every
-// navigation of that page to the guard itself.
+// Nothing here decides on its own. Without a connection to the window's process (which set the
+// module up and so expects it to ask) every request that may be a page's own document is refused:
+// the window's process may already leave a page's navigations to the modules because another web
+// process attached that page.
 #include <webkit2/webkit-web-extension.h>
 
 #include <optional>
@@ -22,13 +23,14 @@ namespace vex::app::web_process {
 
 namespace {
 
-// The connection to the window's process; lives as long as the web process.
+// The connection to the window's process (null when it could not be made); lives as long as the
+// web process.
 struct ModuleState {
   GDBusConnection* window_process = nullptr;
 };
 
 bool window_process_allows(ModuleState& state, guint64 page_id, std::string_view uri) {
-  if (uri.size() > kMaxAskedUriBytes) return false;
+  if (state.window_process == nullptr || uri.size() > kMaxAskedUriBytes) return false;
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       state.window_process, nullptr, kObjectPath, kInterface, kAllowWindowRequestMethod,
@@ -64,6 +66,7 @@ gboolean send_request_cb(WebKitWebPage* page, WebKitURIRequest* request,
 void page_created_cb(WebKitWebExtension* /*extension*/, WebKitWebPage* page, gpointer data) {
   auto& state = *static_cast<ModuleState*>(data);
   g_signal_connect(page, "send-request", G_CALLBACK(send_request_cb), &state);
+  if (state.window_process == nullptr) return;
   // Only after this arrives does the window's process leave the page's navigations to the module;
   // the module asks about the page's own requests from the start.
   g_dbus_connection_call(state.window_process, nullptr, kObjectPath, kInterface, kAttachMethod,
@@ -78,13 +81,13 @@ void page_created_cb(WebKitWebExtension* /*extension*/, WebKitWebPage* page, gpo
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* user_data) {
   using namespace vex::app::web_process;
+  auto* state = new ModuleState{};  // kept for the life of the web process
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): GLib's getters take no const
   auto* data = const_cast<GVariant*>(user_data);
-  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) return;
-  const char* address = g_variant_get_string(data, nullptr);
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address, G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, nullptr, nullptr);
-  if (connection == nullptr) return;
-  auto* state = new ModuleState{connection};  // kept for the life of the web process
+  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) {
+    state->window_process = g_dbus_connection_new_for_address_sync(
+        g_variant_get_string(data, nullptr), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr,
+        nullptr, nullptr);
+  }
   g_signal_connect(extension, "page-created", G_CALLBACK(page_created_cb), state);
 }

@@ -9,7 +9,8 @@
 //   then on the window's process leaves that page's network navigations to the module.
 // - For every network request that may be the page's own document (not a frame's, not a
 //   subresource's), the module calls AllowWindowRequest(page id, address) and waits for the answer;
-//   no answer in time, or any error, counts as a refusal.
+//   no answer in time, or any error, counts as a refusal, and a module that could not connect
+//   refuses every such request.
 // - A refused request is rewritten to kRefusedRequestUri before it is sent: the window's process
 //   answers that address itself with a cancellation, so nothing leaves the program and the page
 //   stays where it was.
