@@ -65,6 +65,20 @@ constexpr std::string_view carrier_template = R"JS((function () {
   var handler = handlers && handlers['@HANDLER@'];
   if (!handler || typeof handler.postMessage !== 'function') return;
   var limit = @LIMIT@;
+  // The limit counts bytes of UTF-8, as the host does: up to 3 for a UTF-16 unit (each half of a
+  // surrogate pair counted as 3 too, so never less than the host counts). Text far from the limit
+  // is not walked.
+  function tooLarge(text) {
+    var length = text.length;
+    if (length * 3 <= limit) return false;
+    if (length > limit) return true;
+    var bytes = 0;
+    for (var i = 0; i < length; ++i) {
+      var unit = text.charCodeAt(i);
+      bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    }
+    return bytes > limit;
+  }
   function errorText(error) {
     if (typeof error === 'string') return error;
     if (error && typeof error.message === 'string') return error.message;
@@ -82,10 +96,10 @@ constexpr std::string_view carrier_template = R"JS((function () {
     // Tells the page API that the call was taken.
     event.preventDefault();
     var id = detail.slice(0, cut);
-    if (detail.length > limit) { answer(id, 'e@TOO_LARGE@'); return; }
+    if (tooLarge(detail)) { answer(id, 'e@TOO_LARGE@'); return; }
     // The sender: this document, as it is now. A serialised URL never holds a raw newline.
     var message = location.href + '\n' + detail.slice(cut + 1);
-    if (message.length > limit) { answer(id, 'e@TOO_LARGE@'); return; }
+    if (tooLarge(message)) { answer(id, 'e@TOO_LARGE@'); return; }
     handler.postMessage(message).then(
       function (reply) { answer(id, 'v' + String(reply)); },
       function (error) { answer(id, 'e' + errorText(error)); });
