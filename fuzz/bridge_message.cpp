@@ -2,17 +2,23 @@
 // whatever the input (not JSON, wrong types, missing or unknown fields, deep nesting), decoding
 // must not crash and must either refuse with a description or give a call with a non-empty command
 // and an object of arguments that survives being written and decoded again unchanged. The event
-// family's readers of those arguments (event name, target) must not crash either.
+// family's readers of those arguments (event name, target) must not crash either. The page JSON
+// parser under it must agree with nlohmann's own parser on every text up to the depth limit and
+// refuse every text past it, and an answer's text must read back as the value it was written from.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/app/bridge.hpp"
 #include "platform/app/event_registry.hpp"
 #include "platform/app/events.hpp"
+#include "platform/app/page_json.hpp"
 
 namespace {
 
@@ -31,11 +37,55 @@ namespace {
   std::abort();
 }
 
+// The nesting depth of a value, without recursion.
+std::size_t depth_of(const vex::app::Json& root) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const vex::app::Json*, std::size_t>> open{{&root, 0}};
+  while (!open.empty()) {
+    auto [value, depth] = open.back();
+    open.pop_back();
+    if (!value->is_structured()) continue;
+    deepest = std::max(deepest, depth + 1);
+    for (const auto& child : *value) open.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
+void check_page_json(std::string_view input) {
+  using vex::app::Json;
+  auto parsed = vex::app::parse_page_json(input);
+  // nlohmann's parser builds without recursion too; what it makes is dropped without recursion.
+  const Json reference = Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
+  const bool has_nul = input.find('\0') != std::string_view::npos;
+  if (reference.is_discarded() || has_nul) {
+    if (parsed) fail("page JSON accepted a text the reference parser refuses", input);
+    return;
+  }
+  const bool too_deep = depth_of(reference) > vex::app::max_page_json_depth;
+  if (too_deep == parsed.has_value()) fail(too_deep ? "page JSON accepted a value too deep" : "page JSON refused a value within the limit", input);
+  if (!parsed) return;
+  if (*parsed != reference) fail("page JSON read another value than the reference parser", input);
+
+  // An answer's text reads back as the value; one byte less than it needs is refused.
+  auto text = vex::app::serialise_answer(*parsed);
+  if (!text) fail("an answer within the limit was refused", input);
+  const Json back = Json::parse(*text, nullptr, false);
+  bool valid_utf8 = true;
+  try {
+    static_cast<void>(parsed->dump());
+  } catch (const Json::type_error&) {
+    valid_utf8 = false;
+  }
+  if (valid_utf8 && back != *parsed) fail("an answer's text reads back as another value", input);
+  if (!text->empty() && vex::app::serialise_answer(*parsed, text->size() - 1)) fail("an answer past its limit was written", input);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vex::app::Json;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  check_page_json(input);
   auto call = vex::app::decode_bridge_message(input);
   if (!call) {
     if (call.error().description.empty()) fail("a refusal without a description", input);
