@@ -43,6 +43,7 @@ class MenuNode final : public Resource {
   bool checked = false;
   std::optional<Accelerator> accelerator;
   std::optional<IconImage> icon;
+  MemoryCharge icon_charge;  // the icon's share of the page's memory budget
   PredefinedMenuItem predefined = PredefinedMenuItem::separator;
   std::optional<AboutMetadata> about;
   std::vector<std::shared_ptr<MenuNode>> items;

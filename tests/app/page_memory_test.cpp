@@ -88,6 +88,33 @@ TEST_F(PageMemoryTest, ImagesPastTheBudgetAreRefusedUntilResourcesAreClosed) {
   }
 }
 
+// A menu item's icon holds its own copy of the pixels, and counts while the item has it.
+TEST_F(PageMemoryTest, MenuIconsCountAgainstTheBudget) {
+  auto rid = load(png_bytes("zeros_4096x4096.png"));
+  ASSERT_TRUE(rid.has_value()) << rid.error().description;
+  const std::uint64_t held = 4096U * 4096U * 4U;
+  std::vector<Json> items;
+  for (int i = 0; i < 4; ++i) {
+    auto item = test.call("menu", "new", {{"kind", "Icon"}, {"options", {{"text", "i"}, {"icon", *rid}}}});
+    if (!item) {
+      EXPECT_EQ(item.error().description,
+                "invalid args `options.icon` for command `new`: the page's memory budget of 268435456 bytes does not "
+                "hold an icon of 67108864 bytes (67108864 bytes; 268435456 in use): close resources the page no "
+                "longer needs");
+      break;
+    }
+    items.push_back((*item)[0]);
+  }
+  EXPECT_EQ(items.size(), 3U);
+  EXPECT_EQ(in_use(), held * 4);
+
+  // Taking the icon away gives its share back; closing the image gives the image's back.
+  ASSERT_TRUE(test.call("menu", "set_icon", {{"rid", items[0]}, {"kind", "Icon"}, {"icon", nullptr}}).has_value());
+  EXPECT_EQ(in_use(), held * 3);
+  ASSERT_TRUE(test.call("resources", "close", {{"rid", *rid}}).has_value());
+  EXPECT_EQ(in_use(), held * 2);
+}
+
 TEST_F(PageMemoryTest, PixelsTooManyForOneAnswerAreRefusedUnread) {
   auto rid = load(png_bytes("zeros_4096x4096.png"));
   ASSERT_TRUE(rid.has_value()) << rid.error().description;

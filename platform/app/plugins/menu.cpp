@@ -37,6 +37,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,23 +103,48 @@ web::Result<std::optional<Accelerator>> read_accelerator(const Invoke& invoke, c
   return std::optional<Accelerator>(std::move(*accelerator));
 }
 
-// An icon: an image's resource id, encoded image bytes, an image file's path, or raw RGBA.
-web::Result<std::optional<IconImage>> read_icon(const Invoke& invoke, const std::string& key, const Json& value,
-                                                ResourceTable& table) {
+// An icon and its pixels' share of the page's memory budget.
+struct HeldIcon {
+  IconImage image;
+  MemoryCharge charge;
+};
+
+// Decodes within the page's budget: the decoder's peak is charged before it starts.
+web::Result<HeldIcon> decode_held(ResourceTable& table, std::span<const std::uint8_t> bytes) {
+  auto size = declared_image_size(bytes);
+  if (!size) return std::move(size).error();
+  auto charge = table.charge(size->pixels() * decode_bytes_per_pixel, "decoding a " + std::to_string(size->width) + "x" +
+                                                                          std::to_string(size->height) + " icon");
+  if (!charge) return std::move(charge).error();
+  auto image = decode_image(bytes);
+  if (!image) return std::move(image).error();
+  charge->shrink_to(image->bytes().size());
+  return HeldIcon{std::move(*image), std::move(*charge)};
+}
+
+// An icon: an image's resource id, encoded image bytes, an image file's path, or raw RGBA. Its
+// pixels (a copy, for an image's id) count against the page's memory budget while the item has it.
+web::Result<std::optional<HeldIcon>> read_icon(const Invoke& invoke, const std::string& key, const Json& value,
+                                               ResourceTable& table) {
   auto fail = [&](const web::Error& error) { return args::invalid(invoke, key, error.description); };
-  if (value.is_null()) return std::optional<IconImage>();
+  if (value.is_null()) return std::optional<HeldIcon>();
+  web::Result<HeldIcon> held = web::make_error("");
   if (value.is_number_unsigned()) {
     auto image = std::dynamic_pointer_cast<ImageResource>(table.get(value.get<ResourceId>()));
     if (!image) return args::invalid(invoke, key, "resource id " + value.dump() + " is not an image");
-    return std::optional<IconImage>(image->image);
-  }
-  web::Result<IconImage> image = web::make_error("");
-  if (value.is_string()) {
-    image = read_image_file(value.get<std::string>());
+    const std::size_t bytes = image->image.bytes().size();
+    auto charge = table.charge(bytes, "an icon of " + std::to_string(bytes) + " bytes");
+    if (!charge) return fail(charge.error());
+    held = HeldIcon{image->image, std::move(*charge)};
+  } else if (value.is_string()) {
+    auto bytes = read_image_bytes(value.get<std::string>());
+    if (!bytes) return fail(bytes.error());
+    held = decode_held(table, *bytes);
+    if (!held) return fail(web::make_error(value.get<std::string>() + ": " + held.error().description));
   } else if (value.is_array()) {
     auto bytes = args::bytes_from(invoke, key, value);
     if (!bytes) return std::move(bytes).error();
-    image = decode_image(*bytes);
+    held = decode_held(table, *bytes);
   } else if (value.is_object()) {
     const Json& width = member(value, "width");
     const Json& height = member(value, "height");
@@ -128,13 +154,28 @@ web::Result<std::optional<IconImage>> read_icon(const Invoke& invoke, const std:
     }
     auto rgba = args::bytes_from(invoke, key + ".rgba", member(value, "rgba"));
     if (!rgba) return std::move(rgba).error();
-    image = make_rgba_image(std::move(*rgba), width.get<std::uint32_t>(), height.get<std::uint32_t>());
+    auto charge = table.charge(rgba->size(), "an icon of " + std::to_string(rgba->size()) + " bytes");
+    if (!charge) return fail(charge.error());
+    auto image = make_rgba_image(std::move(*rgba), width.get<std::uint32_t>(), height.get<std::uint32_t>());
+    if (!image) return fail(image.error());
+    held = HeldIcon{std::move(*image), std::move(*charge)};
   } else {
     return args::invalid(invoke, key, "expected an image (resource id, bytes, path or {rgba, width, height}), found " +
                                           args::type_of(value));
   }
-  if (!image) return fail(image.error());
-  return std::optional<IconImage>(std::move(*image));
+  if (!held) return fail(held.error());
+  return std::optional<HeldIcon>(std::move(*held));
+}
+
+// Gives a node the icon (or none), and with it the icon's share of the budget.
+void hold_icon(MenuNode& node, std::optional<HeldIcon> icon) {
+  if (!icon) {
+    node.icon.reset();
+    node.icon_charge = MemoryCharge();
+    return;
+  }
+  node.icon = std::move(icon->image);
+  node.icon_charge = std::move(icon->charge);
 }
 
 web::Result<AboutMetadata> read_about(const Invoke& invoke, const std::string& key, const Json& value) {
@@ -231,7 +272,7 @@ struct Builder {
     if (kind == MenuKind::icon) {
       auto icon = read_icon(invoke, key_of(key, "icon"), member(options, "icon"), table);
       if (!icon) return std::move(icon).error();
-      made->icon = std::move(*icon);
+      hold_icon(*made, std::move(*icon));
     }
     if (kind == MenuKind::predefined) {
       const Json& item = member(options, "item");
@@ -762,7 +803,7 @@ web::Result<Json> set_icon(const Invoke& invoke) {
   auto icon = read_icon(invoke, "icon", invoke.args.at("icon"), *resource_table(invoke));
   if (!icon) return std::move(icon).error();
   return property(invoke, {MenuKind::icon, MenuKind::submenu}, [&](MenuNode& node, bool& changed) -> web::Result<Json> {
-    node.icon = std::move(*icon);
+    hold_icon(node, std::move(*icon));
     changed = true;
     return Json(nullptr);
   });
