@@ -40,6 +40,7 @@ def test_bridge_transport(ctx: harness.Context) -> None:
     check(rejected_with(top["missing"], "plugin tray not found"), f"missing plugin: {top['missing']}")
     check(top["unserialisable"].get("ok") is False
           and top["unserialisable"].get("type") == "string", f"cyclic args: {top['unserialisable']}")
+    check(rejected_with(top["tooLarge"], "bridge message too large"), f"too large: {top['tooLarge']}")
     check(top["handlerInPage"] is False, "the page's own scripts can reach the message handler")
 
     frame = server.wait_report("frame").value

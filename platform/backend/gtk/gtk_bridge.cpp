@@ -328,7 +328,7 @@ std::string bridge_carrier_source() { return fill(carrier_template); }
 
 std::string bridge_page_api_source() { return fill(page_api_template); }
 
-void install_bridge(GtkWindowRecord& record, const std::vector<PageScript>& init_scripts) {
+web::Result<void> install_bridge(GtkWindowRecord& record, const std::vector<PageScript>& init_scripts) {
   WebKitUserContentManager* manager = record.content_manager;
   record.script_world = make_world_name();
 
@@ -361,8 +361,12 @@ void install_bridge(GtkWindowRecord& record, const std::vector<PageScript>& init
   // The signal before the registration, so that no message comes before its handler.
   const std::string signal = "script-message-with-reply-received::" + std::string(handler_name);
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(bridge_message_cb), &record);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      manager, std::string(handler_name).c_str(), record.script_world.c_str());
+  if (webkit_user_content_manager_register_script_message_handler_with_reply(
+          manager, std::string(handler_name).c_str(), record.script_world.c_str()) == FALSE) {
+    g_signal_handlers_disconnect_by_data(manager, &record);
+    return web::make_error("the bridge's message handler could not be registered");
+  }
+  return {};
 }
 
 void uninstall_bridge(GtkWindowRecord& record) {

@@ -172,7 +172,11 @@ web::Result<void> GtkBackend::create_window(const WebviewCreateRequest& request)
 
   // The web view, its own content manager, the bridge's scripts and handler, the page scripts.
   record->content_manager = webkit_user_content_manager_new();
-  install_bridge(*record, request.init_scripts);
+  if (auto installed = install_bridge(*record, request.init_scripts); !installed) {
+    g_object_unref(record->content_manager);
+    if (icon != nullptr) g_object_unref(icon);
+    return std::move(installed).error();
+  }
   record->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,             //
                                                  "web-context", web_context_,      //
                                                  "user-content-manager", record->content_manager,
