@@ -240,9 +240,15 @@ class PendingReply {
     g_idle_add_full(G_PRIORITY_DEFAULT, finish_cb, finish, nullptr);
   }
 
-  // Hands the answer to the main loop; only the first answer counts.
+  // Sends the answer, from the main loop when it comes from another thread; only the first counts.
   void answer(web::Result<std::string> result) {
     if (answered_.exchange(true)) return;
+    // An answer given on the main thread (a command that runs there answers while its message is
+    // being handled) goes back at once, without a trip through the main loop.
+    if (g_main_context_is_owner(nullptr) != FALSE) {
+      send(reply_, context_, result);
+      return;
+    }
     auto* send = new Finish{webkit_script_message_reply_ref(reply_),
                             JSC_CONTEXT(g_object_ref(context_)), std::move(result)};
     g_idle_add_full(G_PRIORITY_DEFAULT, finish_cb, send, nullptr);
