@@ -1,5 +1,6 @@
-// parse_url throughput: over every input of the web-platform-tests URL vectors, and over a few
-// typical URLs of this program (the hosted address, page links, a deep link, an IDN host).
+// parse_url throughput: over every input of the web-platform-tests URL vectors, over a few
+// typical URLs of this program (the hosted address, page links, a deep link, an IDN host), and over
+// addresses of several mebibytes (the time per byte should stay flat as the length grows).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -118,5 +119,31 @@ void BM_ParseRelative(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParseRelative);
+
+// Long addresses, as a page can make them: the filler in the query (copied as it is), in the path
+// (one segment) and in the query again with bytes that are percent-encoded. Arguments: the filler's
+// length in MiB and the shape. ns_per_byte should not grow with the length.
+enum Shape : std::int64_t { query = 0, path = 1, encoded_query = 2 };
+
+void BM_ParseLong(benchmark::State& state) {
+  const std::size_t length = static_cast<std::size_t>(state.range(0)) << 20U;
+  const auto shape = static_cast<Shape>(state.range(1));
+  std::string input;
+  switch (shape) {
+    case query: input = "http://evil.example/x/?" + std::string(length, 'a'); break;
+    case path: input = "http://evil.example/" + std::string(length, 'a'); break;
+    case encoded_query: input = "http://evil.example/x/?" + std::string(length, ' ') + "x"; break;
+  }
+  for (auto _ : state) {
+    auto url = vex::web::parse_url(input);
+    if (!url) state.SkipWithError(url.error().description.c_str());
+    benchmark::DoNotOptimize(url);
+  }
+  state.SetLabel(shape == query ? "query" : shape == path ? "path" : "percent-encoded query");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.counters["ns_per_byte"] = benchmark::Counter(static_cast<double>(state.iterations() * input.size()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParseLong)->ArgsProduct({{1, 2, 8, 32}, {query, path, encoded_query}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -263,14 +263,16 @@ web::Error run_app(AppBuilder builder, ApplicationContext context) {
 // ---- navigation -------------------------------------------------------------------------------
 
 bool dispatch_navigation(const App& app, std::string_view webview_label, std::string_view url_text) {
-  // 1. A text that does not parse as a URL is allowed without asking.
-  auto url = web::parse_url(url_text);
-  if (!url) return true;
-  // 2. No web view of this platform has a navigation handler of its own.
-  // 3. A web view the application does not manage is allowed without asking.
+  // No web view of this platform has a navigation handler of its own.
+  // A web view the application does not manage is allowed without asking.
   auto webview = app.find_webview(webview_label);
   if (!webview) return true;
-  // 4. Every plugin's hook, in list order; the first refusal cancels.
+  // A text that does not parse is refused, like a refused host: the engine's own URL parser can
+  // load addresses this one does not accept, and letting those through unasked would let any page
+  // past the hooks.
+  auto url = web::parse_url(url_text);
+  if (!url) return false;
+  // Every plugin's hook, in list order; the first refusal cancels.
   for (const auto& plugin : app.state().plugins) {
     if (!plugin->navigation_allowed(*webview, *url)) return false;
   }

@@ -107,8 +107,8 @@ void shutdown_app(App& app);
 web::Error run_app(AppBuilder builder, ApplicationContext context);
 
 // Asks every plugin's navigation hook, in list order, about a top-level navigation of a web view.
-// A URL that does not parse, and a web view the application does not manage, are allowed without
-// asking.
+// A web view the application does not manage is allowed without asking; for a managed one, a URL
+// that does not parse is refused without asking.
 bool dispatch_navigation(const App& app, std::string_view webview_label, std::string_view url_text);
 
 // The key of the bridge's own command that fetches a page channel's data; it is never refused.

@@ -129,7 +129,7 @@ class UrlParser {
  public:
   static Result<Url> parse(std::string_view input, const Url* base);
   static UrlRecord record_of(const Url& url);
-  static Url serialize(const UrlRecord& record);
+  static Result<Url> serialize(const UrlRecord& record);
 };
 
 UrlRecord UrlParser::record_of(const Url& url) {
@@ -154,13 +154,18 @@ UrlRecord UrlParser::record_of(const Url& url) {
 }
 
 // https://url.spec.whatwg.org/#concept-url-serializer, recording where each component starts.
-Url UrlParser::serialize(const UrlRecord& record) {
+Result<Url> UrlParser::serialize(const UrlRecord& record) {
+  const std::size_t most = record.scheme.size() + 4 + record.username.size() + record.password.size() + 2 +
+                           record.host.size() + 6 + 2 + record.path.size() +
+                           (record.query ? record.query->size() + 1 : 0) +
+                           (record.fragment ? record.fragment->size() + 1 : 0);
+  // The standard sets no length limit; the offsets are 32-bit, so a serialisation that could reach
+  // 4 GiB is the one URL this type cannot hold.
+  if (most >= npos32) return make_error("too-long: the URL's serialisation would not fit in 4 GiB");
   Url url;
   std::string& out = url.buffer_;
   const bool has_credentials = !record.username.empty() || !record.password.empty();
-  out.reserve(record.scheme.size() + 4 + record.username.size() + record.password.size() + 2 +
-              record.host.size() + 6 + 2 + record.path.size() + (record.query ? record.query->size() + 1 : 0) +
-              (record.fragment ? record.fragment->size() + 1 : 0));
+  out.reserve(most);
   const auto here = [&out] { return static_cast<std::uint32_t>(out.size()); };
   // 1. Let output be url's scheme and U+003A (:) concatenated.
   out += record.scheme;
@@ -224,9 +229,6 @@ Url UrlParser::serialize(const UrlRecord& record) {
 }
 
 Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
-  if (input.size() > max_url_length) {
-    return make_error("input-too-long: the URL is longer than " + std::to_string(max_url_length) + " bytes");
-  }
   // 1.2. If input contains any leading or trailing C0 control or space, invalid-URL-unit
   //      validation error. Remove any leading and trailing C0 control or space from input.
   while (!input.empty() && chars::is_c0_control_or_space(input.front())) input.remove_prefix(1);

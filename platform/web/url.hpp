@@ -72,11 +72,10 @@ class Url {
   bool opaque_path_ = false;
 };
 
-// Inputs longer than this are refused before parsing.
-inline constexpr std::size_t max_url_length = 1U << 20U;
-
 // The basic URL parser with no encoding override and no state override. A null base means none.
-// The error's description names the validation failure that made parsing fail.
+// The error's description names the validation failure that made parsing fail. Any length parses
+// (work and memory grow linearly with it) up to a serialisation of 4 GiB, which the 32-bit offsets
+// cannot hold.
 Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
 // The URL's host as text (the serialised host: a domain lower-cased and converted to ASCII for the

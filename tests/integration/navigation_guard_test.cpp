@@ -37,7 +37,11 @@ struct NavigationRow {
   bool hooks_asked = true;
 };
 
-std::ostream& operator<<(std::ostream& out, const NavigationRow& row) { return out << row.name << " " << row.url; }
+std::ostream& operator<<(std::ostream& out, const NavigationRow& row) {
+  out << row.name << " " << row.url.substr(0, 80);
+  if (row.url.size() > 80) out << "... (" << row.url.size() << " bytes)";
+  return out;
+}
 
 class NavigationGuard : public ::testing::TestWithParam<NavigationRow> {
  protected:
@@ -56,10 +60,14 @@ TEST_P(NavigationGuard, DecidesOnTheHostAlone) {
   EXPECT_EQ(shell_.backend().navigate("main", row.url), row.allowed);
   EXPECT_EQ(asked_->load(), row.hooks_asked ? 1 : 0);
   // A refused navigation leaves the page where it was.
-  EXPECT_EQ(shell_.backend().window("main")->url, row.allowed ? row.url : "https://vexlora.com/app/start");
+  EXPECT_TRUE(shell_.backend().window("main")->url == (row.allowed ? row.url : "https://vexlora.com/app/start"))
+      << "the window shows " << shell_.backend().window("main")->url.substr(0, 80);
 }
 
 const std::string hosted(context::hosted_url);
+// Past the mebibyte the parser once refused on length alone.
+const std::string past_a_mebibyte(1100U * 1024U, 'a');
+const std::string two_mebibytes(2U << 20U, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, NavigationGuard,
@@ -100,18 +108,35 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationRow{"upper_case_non_special", "foo://JS.STRIPE.COM/", false},
         NavigationRow{"unknown_host", "https://tracker.example.org/", false},
         NavigationRow{"ip_address", "http://203.0.113.7/", false},
-        // Not a URL: allowed without asking any hook.
-        NavigationRow{"unparsable_no_scheme", "not a url", true, false},
-        NavigationRow{"unparsable_bad_port", "https://js.stripe.com:99999/", true, false},
-        NavigationRow{"unparsable_space_in_host", "https://exa mple.com/", true, false}),
+        // Long addresses are decided on their host like any other.
+        NavigationRow{"long_query_off_the_list", "http://evil.example/x/?" + past_a_mebibyte, false},
+        NavigationRow{"long_path_off_the_list", "https://evil.example/" + past_a_mebibyte, false},
+        NavigationRow{"long_host_off_the_list", "https://" + past_a_mebibyte + ".example/", false},
+        NavigationRow{"long_fragment_on_a_listed_host_name", "https://evil.example/#js.stripe.com" + past_a_mebibyte, false},
+        NavigationRow{"long_query_hosted", hosted + "?q=" + two_mebibytes, true},
+        NavigationRow{"long_path_listed_host", "https://js.stripe.com/" + two_mebibytes, true},
+        // Not a URL: refused without asking any hook.
+        NavigationRow{"unparsable_no_scheme", "not a url", false, false},
+        NavigationRow{"unparsable_bad_port", "https://js.stripe.com:99999/", false, false},
+        NavigationRow{"unparsable_space_in_host", "https://exa mple.com/", false, false},
+        NavigationRow{"unparsable_long", "https://exa mple.com/?" + past_a_mebibyte, false, false},
+        NavigationRow{"empty", "", false, false}),
     [](const ::testing::TestParamInfo<NavigationRow>& row) { return std::string(row.param.name); });
 
+// The web view is looked up before the address is read: any text, parsable or not, is allowed
+// without asking for a web view the application does not manage, and refused for one it does.
 TEST(NavigationGuardDispatch, UnmanagedWebViewIsAllowedWithoutAsking) {
   auto asked = std::make_shared<std::atomic<int>>(0);
   testing::ShellApp shell;
   ASSERT_NO_FATAL_FAILURE(shell.start(builder_with_counter(asked)));
   asked->store(0);
-  EXPECT_TRUE(app::dispatch_navigation(shell.app(), "not-a-webview", "about:blank"));
+  for (const std::string& text : {std::string("about:blank"), std::string("not a url"),
+                                  "http://evil.example/x/?" + past_a_mebibyte}) {
+    SCOPED_TRACE(text.substr(0, 40));
+    EXPECT_TRUE(app::dispatch_navigation(shell.app(), "not-a-webview", text));
+    EXPECT_EQ(asked->load(), 0);
+  }
+  EXPECT_FALSE(app::dispatch_navigation(shell.app(), "main", "not a url"));
   EXPECT_EQ(asked->load(), 0);
   EXPECT_FALSE(app::dispatch_navigation(shell.app(), "main", "about:blank"));
   EXPECT_EQ(asked->load(), 1);

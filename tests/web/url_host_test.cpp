@@ -115,17 +115,50 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureRow{"soft_hyphen_only_domain", "https://\xC2\xAD/"}),
     [](const testing::TestParamInfo<FailureRow>& row) { return std::string(row.param.name); });
 
-// Input longer than max_url_length is refused before parsing; input of exactly that length parses.
-TEST(UrlLimits, InputLongerThanTheMaximumIsRefused) {
-  std::string input = "https://vexlora.com/";
-  input.resize(max_url_length, 'a');
-  const auto longest = parse_url(input);
-  ASSERT_TRUE(longest) << longest.error().description;
-  EXPECT_EQ(longest->href().size(), max_url_length);
-  input.push_back('a');
-  const auto too_long = parse_url(input);
-  ASSERT_FALSE(too_long);
-  EXPECT_NE(too_long.error().description.find("longer than"), std::string::npos);
+// Length alone never stops a URL from parsing: addresses of several mebibytes, with the length in
+// each component in turn, parse to the same href with the host where it belongs.
+struct LongRow {
+  const char* name;
+  std::string prefix;  // the filler follows
+  std::string suffix;
+  std::string_view (Url::*component)() const noexcept;  // where the filler ends up
+};
+
+void PrintTo(const LongRow& row, std::ostream* os) { *os << row.name; }
+
+class UrlLength : public testing::TestWithParam<LongRow> {};
+
+TEST_P(UrlLength, SeveralMebibytesParse) {
+  const LongRow& row = GetParam();
+  constexpr std::size_t filler = (6U << 20U) + 7U;
+  const std::string input = row.prefix + std::string(filler, 'a') + row.suffix;
+  const auto url = parse_url(input);
+  ASSERT_TRUE(url) << url.error().description;
+  EXPECT_EQ(url->href(), input);
+  EXPECT_GE(((*url).*row.component)().size(), filler);
+  if (row.component != &Url::hostname) {
+    EXPECT_EQ(url_host(*url), std::optional<std::string_view>("evil.example"));
+  }
+  EXPECT_TRUE(url->validate());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UrlLength,
+    testing::Values(LongRow{"path", "http://evil.example/", "/x", &Url::pathname},
+                    LongRow{"query", "http://evil.example/x/?", "", &Url::search},
+                    LongRow{"fragment", "https://evil.example/#", "", &Url::hash},
+                    LongRow{"username", "https://", "@evil.example/", &Url::username},
+                    LongRow{"host", "https://", ".evil.example/", &Url::hostname}),
+    [](const testing::TestParamInfo<LongRow>& row) { return std::string(row.param.name); });
+
+// Percent-encoding triples the bytes that need it; a long text of them still parses in full.
+TEST(UrlLength, PercentEncodedGrowthParses) {
+  const std::string input = "http://evil.example/x?" + std::string(3U << 20U, ' ') + "end";
+  const auto url = parse_url(input);
+  ASSERT_TRUE(url) << url.error().description;
+  EXPECT_EQ(url->search().size(), 1 + 3 * (3U << 20U) + 3);
+  EXPECT_TRUE(url->search().ends_with("%20%20end"));
+  EXPECT_TRUE(url->validate());
 }
 
 // A relative reference resolves against the base; the result owns its own buffer.
