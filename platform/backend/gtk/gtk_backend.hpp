@@ -4,7 +4,8 @@
 // Files of this backend:
 //   gtk_backend.cpp     runtime, event loop, main-thread hand-off, default-handler launch
 //   gtk_window.cpp      create_window: the window from its definition, the web view, the icon
-//   gtk_navigation.cpp  decide-policy and load-changed: top-level navigations and the committed page
+//   gtk_navigation.cpp  decide-policy, load-changed and create: top-level navigations, new-window
+//                       requests and the committed page
 //   gtk_web_process.cpp the server the web processes' module (web_process/) asks about requests
 //   gtk_bridge.cpp      the bridge: private-world handler and carrier, page API, replies
 //   gtk_window_ops.cpp  window and web-view queries and actions

@@ -23,9 +23,11 @@
 //   the time (about:blank, about:srcdoc), so their navigation actions go ahead; when one turns out
 //   to be the main frame's, it is stopped at the main-frame response (data:, blob:) or, for about:
 //   documents, which have none, undone at commit.
-// - decide-policy NEW_WINDOW_ACTION (target=_blank, window.open): no second window is ever made.
-//   The address is asked about as a top-level navigation of this view and, if allowed, loaded in
-//   it (that load is asked about again, like any other).
+// - New windows: no second window is ever made. The address is asked about as a top-level
+//   navigation of this view and, if allowed, loaded in it (that load is asked about again, like any
+//   other). A link or form with a target of a new window comes as decide-policy NEW_WINDOW_ACTION;
+//   window.open asks for no policy decision and comes straight as "create", which WebKit emits only
+//   for a call made from a user gesture (javascript-can-open-windows-automatically stays off).
 // A refused navigation is ignored: nothing is shown, written or logged.
 #include "platform/backend/gtk/gtk_navigation.hpp"
 
@@ -81,18 +83,28 @@ gboolean decide_navigation(GtkWindowRecord& record, WebKitPolicyDecision* decisi
   return TRUE;
 }
 
-gboolean decide_new_window(GtkWindowRecord& record, WebKitPolicyDecision* decision) {
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+// A request for a new window: loads its address in this view if the guard allows it.
+void open_in_this_view(GtkWindowRecord& record, WebKitNavigationAction* action) {
   const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string uri = raw != nullptr ? raw : "";
-  webkit_policy_decision_ignore(decision);
   // The guard refuses every address without a host (about:, data:, javascript:), so only a real
   // page address can get here.
   if (!uri.empty() && guard_allows(record, uri) && record.webview != nullptr) {
     webkit_web_view_load_uri(record.webview, uri.c_str());
   }
+}
+
+gboolean decide_new_window(GtkWindowRecord& record, WebKitPolicyDecision* decision) {
+  webkit_policy_decision_ignore(decision);
+  open_in_this_view(record, webkit_navigation_policy_decision_get_navigation_action(
+                                WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
   return TRUE;
+}
+
+// "create" (window.open): makes no view; the page's call returns null.
+GtkWidget* create_cb(WebKitWebView* /*webview*/, WebKitNavigationAction* action, gpointer data) {
+  open_in_this_view(*static_cast<GtkWindowRecord*>(data), action);
+  return nullptr;
 }
 
 gboolean decide_response(GtkWindowRecord& record, WebKitPolicyDecision* decision) {
@@ -175,6 +187,7 @@ void connect_navigation_signals(GtkWindowRecord& record) {
   g_signal_connect(record.webview, "decide-policy", G_CALLBACK(decide_policy_cb), &record);
   g_signal_connect(record.webview, "load-changed", G_CALLBACK(load_changed_cb), &record);
   g_signal_connect(record.webview, "load-failed", G_CALLBACK(load_failed_cb), &record);
+  g_signal_connect(record.webview, "create", G_CALLBACK(create_cb), &record);
 }
 
 }  // namespace vex::app

@@ -8,7 +8,7 @@
 
 namespace vex::app {
 
-// Connects decide-policy, load-changed and load-failed of the record's web view.
+// Connects decide-policy, load-changed, load-failed and create of the record's web view.
 void connect_navigation_signals(GtkWindowRecord& record);
 
 // Asks the host's guard about a navigation of the record's own web view to `uri`.
