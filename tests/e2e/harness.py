@@ -271,6 +271,10 @@ class Report:
     host: str
 
 
+# The longest request line the page server reads (a page can ask for addresses of megabytes).
+MAX_REQUEST_LINE = 64 << 20
+
+
 class PageServer:
     """Serves ``root`` for the hosted address and ``virtual_hosts[name]`` for other host names
     reached through it as an HTTP proxy. Every request is logged; /__report collects reports."""
@@ -297,6 +301,41 @@ class PageServer:
 
             def log_message(self, *args):  # quiet; the log is owner.requests
                 pass
+
+            def handle_one_request(self):
+                # Request lines as long as a page can make them (the standard library's handler
+                # stops at 64 KiB), and a request the server cannot take is logged all the same:
+                # "no request reached a host" must not depend on what the server could parse.
+                self.raw_requestline = self.rfile.readline(MAX_REQUEST_LINE + 1)
+                if not self.raw_requestline:
+                    self.close_connection = True
+                    return
+                too_long = len(self.raw_requestline) > MAX_REQUEST_LINE
+                if too_long or not self.parse_request():
+                    owner._log(self._request_of_line())
+                    if too_long:
+                        self.requestline, self.request_version, self.command = "", "", ""
+                        self.send_error(414)
+                    return
+                method = getattr(self, "do_" + self.command, None)
+                if method is None:
+                    owner._log(self._request_of_line())
+                    self.send_error(501)
+                    return
+                method()
+                self.wfile.flush()
+
+            def _request_of_line(self):
+                words = self.raw_requestline.split(maxsplit=2)
+                method = words[0].decode("latin-1") if words else ""
+                target = words[1].decode("latin-1") if len(words) > 1 else ""
+                proxied = target.startswith("http://") or target.startswith("https://")
+                host, path = "", target
+                if proxied:
+                    parts = urllib.parse.urlsplit(target)
+                    host = (parts.hostname or "").lower()
+                    path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
+                return Request(method, host, path, proxied, time.monotonic())
 
             def _target(self):
                 raw = self.path
