@@ -30,8 +30,9 @@ inline constexpr const char* kAllowWindowRequestMethod = "AllowWindowRequest";
 // How long a web process waits for the answer about one request, in milliseconds.
 inline constexpr int kAnswerTimeoutMs = 5000;
 
-// The longest request address the module asks about; a longer one is refused without asking.
-inline constexpr unsigned long kMaxAskedUriBytes = 1UL << 20;
+// The longest request address the module asks about; a longer one is refused without asking. Pages
+// use addresses of megabytes; the bound is what one D-Bus message carries (128 MiB), with room.
+inline constexpr unsigned long kMaxAskedUriBytes = 64UL << 20;
 
 inline constexpr const char* kRefusedScheme = "vexlora-refused";
 inline constexpr const char* kRefusedRequestUri = "vexlora-refused:request";
