@@ -61,14 +61,15 @@ app::ApplicationContext create_application_context() {
   return std::move(outcome).value();
 }
 
-void run() {
+void run(app::BackendFactory make_backend) {
   // 1. The run time has started and called program_main on the main thread.
   // 2. to 6. The builder with its three plugins and the set-up hook.
   app::AppBuilder builder = new_shell_app_builder();
   // 7. and 8. The application context, built on its own thread.
   app::ApplicationContext context = create_application_context();
-  // 9. Hand both over; run_app comes back only when building the application failed.
-  web::Error error = app::run_app(std::move(builder), std::move(context));
+  // 9. Hand both over, with the backend the entry point chose; run_app comes back only when
+  // building the application failed.
+  web::Error error = app::run_app(std::move(builder), std::move(context), make_backend());
   rt::raise_fatal_error("error while running VEXLORA", error.description);
 }
 

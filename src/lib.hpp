@@ -6,6 +6,7 @@
 
 #include "platform/app/app.hpp"
 #include "platform/app/application_context.hpp"
+#include "platform/app/backend.hpp"
 #include "platform/app/events.hpp"
 #include "platform/app/plugin.hpp"
 #include "platform/web/result.hpp"
@@ -23,9 +24,10 @@ inline constexpr std::string_view context_thread_name = "create context";
 inline constexpr std::size_t context_thread_stack_size = 8U * 1024U * 1024U;
 static_assert(context_thread_name.size() <= 15);
 
-// Builds the application and runs it. Does not return: the process ends in the event loop, or with
+// Builds the application and runs it on the backend `make_backend` makes (the program's entry
+// point passes the GTK backend's). Does not return: the process ends in the event loop, or with
 // exit code 101 on a fatal start-up error.
-[[noreturn]] void run();
+[[noreturn]] void run(app::BackendFactory make_backend);
 
 // The application builder as run hands it over: "navigation-guard", "shell", "deep-link" in this
 // order, and setup_app as the set-up hook. A plugin the platform refuses is a fatal error.

@@ -1,13 +1,14 @@
 // The program's entry point.
 #include <cstdint>
 
+#include "platform/backend/gtk/gtk_backend_factory.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "src/lib.hpp"
 
 namespace vex::shell {
 
-// The main function handed to the run time.
-void program_main() { run(); }
+// The main function handed to the run time: the shell's start-up, on the real window backend.
+void program_main() { run(app::make_gtk_backend); }
 
 // Starts the run time, which names this thread "main", installs the stack-overflow report and calls
 // program_main; gives its exit code unchanged.

@@ -252,8 +252,8 @@ void shutdown_app(App& app) {
   state.setup_hook = nullptr;
 }
 
-web::Error run_app(AppBuilder builder, ApplicationContext context) {
-  auto app = build_app(std::move(builder), std::move(context), make_platform_backend());
+web::Error run_app(AppBuilder builder, ApplicationContext context, std::unique_ptr<Backend> backend) {
+  auto app = build_app(std::move(builder), std::move(context), std::move(backend));
   if (!app) return std::move(app).error();
   auto code = run_event_loop(*app);
   if (!code) rt::raise_fatal_error("Failed to setup app", std::move(code).error().description);

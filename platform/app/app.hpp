@@ -102,9 +102,10 @@ web::Result<int> run_event_loop(App& app);
 // threads. The program never calls it (everything lives until the process ends); tests do.
 void shutdown_app(App& app);
 
-// build_app with the platform backend, then run_event_loop; the process ends with the loop's exit
-// code. Comes back only when build_app fails, with its error.
-web::Error run_app(AppBuilder builder, ApplicationContext context);
+// build_app on `backend`, then run_event_loop; the process ends with the loop's exit code, or with
+// exit code 101 when the set-up on Ready fails or a fatal error leaves the loop. Comes back only
+// when build_app fails, with its error.
+web::Error run_app(AppBuilder builder, ApplicationContext context, std::unique_ptr<Backend> backend);
 
 // Asks every plugin's navigation hook, in list order, about a top-level navigation of a web view.
 // A web view the application does not manage is allowed without asking; for a managed one, a URL

@@ -1,6 +1,7 @@
 // The windowing backend behind the framework: GTK 3 + WebKitGTK for the real program, an
 // in-process one without a display for tests. The framework owns this interface; a backend
-// library implements it and `make_platform_backend`.
+// library implements it, and whoever runs the application (the program's entry point, a test, a
+// benchmark) chooses one and hands it over.
 #pragma once
 
 #include <cstdint>
@@ -137,7 +138,7 @@ class Backend {
                                             std::function<void(std::string item_id)> on_activate) = 0;
 };
 
-// Implemented by the backend library the program or test links.
-std::unique_ptr<Backend> make_platform_backend();
+// Makes the backend an application runs on; the program's entry point hands one to the shell.
+using BackendFactory = std::unique_ptr<Backend> (*)();
 
 }  // namespace vex::app

@@ -1,6 +1,7 @@
 // The GTK backend's runtime: start-up of GTK, the main loop, hand-off of work to the main thread,
 // and the operating system's default handler for links.
 #include "platform/backend/gtk/gtk_backend.hpp"
+#include "platform/backend/gtk/gtk_backend_factory.hpp"
 #include "platform/backend/gtk/gtk_bridge.hpp"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void queue_on_main_loop(std::function<void()> task) {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<GtkBackend>(); }
+std::unique_ptr<Backend> make_gtk_backend() { return std::make_unique<GtkBackend>(); }
 
 GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()) {}
 

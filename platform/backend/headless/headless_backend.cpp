@@ -6,8 +6,6 @@
 
 namespace vex::app {
 
-std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<HeadlessBackend>(); }
-
 web::Result<void> HeadlessBackend::create_window_runtime(BackendHost& host) {
   host_ = &host;
   main_thread_ = std::this_thread::get_id();
