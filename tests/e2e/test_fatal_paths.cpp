@@ -1,7 +1,7 @@
 // The real program's fatal start-up exits, each in a child process: the context build that fails on
 // its thread, the thread the operating system refuses, no display, a window whose profile folder
-// cannot be made, and profile and cache folders that exist but cannot be written. Every one ends
-// with exit code 101 and its own report on standard error.
+// cannot be made, profile and cache folders that exist but cannot be written, and a fatal error
+// raised in the ready step. Every one ends with exit code 101 and its own report on standard error.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,6 +42,7 @@ using ::testing::StartsWith;
 
 constexpr const char* e2e_program = VEXLORA_E2E_PROGRAM;
 constexpr const char* bad_context_program = VEXLORA_BAD_CONTEXT_PROGRAM;
+constexpr const char* fatal_on_ready_program = VEXLORA_FATAL_ON_READY_PROGRAM;
 
 struct Finished {
   int exit_code = -1;  // -1 when ended by a signal
@@ -439,5 +440,24 @@ INSTANTIATE_TEST_SUITE_P(
                        "No space left on device"},
         UnwritableCase{"CacheOnReadOnlyMount", "cache folder", Blocked::read_only_mount, "Read-only file system"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A fatal error raised on Ready (here by the set-up hook, after the window exists) is not swallowed
+// by the event loop: it leaves the loop and ends the process with its report and exit code 101,
+// like a fatal error anywhere else on the main thread.
+TEST(FatalPaths, FatalErrorInTheReadyStepEndsWithItsReport) {
+  VirtualDisplay x_server;
+  ASSERT_FALSE(x_server.display().empty()) << "Xvfb did not start";
+  TemporaryFolder folder;
+  auto environment = headless_environment(folder);
+  environment["DISPLAY"] = x_server.display();
+  Finished finished = run_program(fatal_on_ready_program, environment);
+  ASSERT_FALSE(finished.timed_out) << "still running " << program_timeout.count() << " s after the fatal error:\n"
+                                   << finished.err;
+  EXPECT_EQ(finished.exit_code, 101) << finished.err;
+  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern(
+                                "fatal error in the ready step: raised by the set-up hook on purpose\n")));
+  EXPECT_THAT(finished.err, Not(HasSubstr("Failed to setup app")));
+  EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
+}
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <utility>
 
 #include "platform/app/profile_folders.hpp"
+#include "platform/runtime/runtime.hpp"
 
 namespace vex::app {
 
@@ -17,15 +19,21 @@ namespace {
 
 // A task queued on the main loop; owned by GLib until it has run (or the source is dropped).
 struct MainThreadTask {
+  GtkBackend* backend = nullptr;
   std::function<void()> run;
 };
 
 gboolean run_main_thread_task_cb(gpointer data) {
   auto* task = static_cast<MainThreadTask*>(data);
-  // An exception must not unwind through GLib's C frames; the platform's own tasks catch theirs
-  // (packaged tasks keep them for the waiting thread), so anything reaching here is dropped.
+  // An exception must not unwind through GLib's C frames. A fatal error (the Ready handler's among
+  // them) ends the loop and leaves run_event_loop once gtk_main has returned, so it ends the
+  // process with its report and exit code 101 as anywhere else. The platform's own tasks catch
+  // their other exceptions (packaged tasks keep them for the waiting thread), so any other
+  // exception reaching here is dropped.
   try {
     if (task->run) task->run();
+  } catch (const rt::FatalError&) {
+    task->backend->end_loop_with_fatal_error(std::current_exception());
   } catch (...) {  // NOLINT(bugprone-empty-catch)
   }
   return G_SOURCE_REMOVE;
@@ -34,8 +42,8 @@ gboolean run_main_thread_task_cb(gpointer data) {
 void free_main_thread_task_cb(gpointer data) { delete static_cast<MainThreadTask*>(data); }
 
 // Queues `task` on the default main context. Safe from any thread; runs only inside the loop.
-void queue_on_main_loop(std::function<void()> task) {
-  auto* queued = new MainThreadTask{std::move(task)};
+void queue_on_main_loop(GtkBackend* backend, std::function<void()> task) {
+  auto* queued = new MainThreadTask{backend, std::move(task)};
   g_idle_add_full(G_PRIORITY_DEFAULT, run_main_thread_task_cb, queued, free_main_thread_task_cb);
 }
 
@@ -73,10 +81,18 @@ web::Result<void> GtkBackend::create_window_runtime(BackendHost& host) {
 
 int GtkBackend::run_event_loop(std::function<void()> on_ready) {
   exit_code_ = 0;
+  fatal_error_ = nullptr;
   // Ready is the loop's first event: queued before the loop starts, it runs as soon as it spins.
-  queue_on_main_loop(std::move(on_ready));
+  queue_on_main_loop(this, std::move(on_ready));
   gtk_main();
+  // A fatal error ended the loop: raise it again here, outside GLib, on its way to the run time.
+  if (fatal_error_) std::rethrow_exception(std::exchange(fatal_error_, nullptr));
   return exit_code_;
+}
+
+void GtkBackend::end_loop_with_fatal_error(std::exception_ptr error) {
+  if (!fatal_error_) fatal_error_ = std::move(error);
+  if (gtk_main_level() > 0) gtk_main_quit();
 }
 
 void GtkBackend::exit_event_loop(int code) {
@@ -85,14 +101,14 @@ void GtkBackend::exit_event_loop(int code) {
     gtk_main_quit();
     return;
   }
-  queue_on_main_loop([this, code] {
+  queue_on_main_loop(this, [this, code] {
     exit_code_ = code;
     if (gtk_main_level() > 0) gtk_main_quit();
   });
 }
 
 void GtkBackend::post_to_main_thread(std::function<void()> task) {
-  queue_on_main_loop(std::move(task));
+  queue_on_main_loop(this, std::move(task));
 }
 
 bool GtkBackend::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }

@@ -19,6 +19,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -134,6 +135,9 @@ class GtkBackend final : public Backend {
 
   // Called from the window's "destroy" handler: forgets the record, then tells the host.
   void forget_window(GtkWindowRecord* record);
+  // Called when a fatal error reaches the top of a main-thread task: keeps the first one and ends
+  // the loop; run_event_loop raises it again once the loop has returned.
+  void end_loop_with_fatal_error(std::exception_ptr error);
 
  private:
   BackendHost* host_ = nullptr;
@@ -144,6 +148,7 @@ class GtkBackend final : public Backend {
   std::thread::id main_thread_;
   std::atomic<bool> runtime_ready_{false};
   int exit_code_ = 0;
+  std::exception_ptr fatal_error_;  // a fatal error that ended the loop, until raised again
   std::vector<std::unique_ptr<GtkWindowRecord>> windows_;
 };
 
