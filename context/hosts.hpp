@@ -5,12 +5,13 @@
 #include <array>
 #include <string_view>
 
-namespace vex::context {
+// `hosted_url`, the hosted address (a value of the build: CMake cache variable VEXLORA_HOSTED_URL),
+// and `hosted_host`, its host as our own URL parser gives it. The build writes this header with
+// that parser, then checks the whole table below against it (context/host_tools): an address that
+// does not parse, has no host, or whose host the table does not hold fails the build.
+#include "context/hosted_address.hpp"
 
-// The hosted address, a value of the build (CMake cache variable VEXLORA_HOSTED_URL), and its host
-// as the URL parser serialises it.
-inline constexpr std::string_view hosted_url = VEXLORA_HOSTED_URL;
-inline constexpr std::string_view hosted_host = VEXLORA_HOSTED_HOST;
+namespace vex::context {
 
 // Hosts the web view may show, besides the hosted application's own.
 inline constexpr std::string_view database_project_host = "kvxlrqhzpwmtdnoaebcy.supabase.co";
