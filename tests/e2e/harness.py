@@ -43,14 +43,17 @@ from typing import Callable, Optional
 HERE = Path(__file__).resolve().parent
 
 # The script every page can load to report back: report(name, value) POSTs JSON to /__report on
-# the page's own host (through the proxy for the virtual hosts), so it works from any page.
+# the page's own host (through the proxy for the virtual hosts), so it works from any page. A report
+# is sent with keepalive when it can be (the engine takes up to 64 KiB of such bodies at a time), so
+# that it still arrives when the page, or the engine on its behalf, stops its loads in progress.
 HARNESS_JS = r"""
 (function () {
   'use strict';
+  var keepaliveLimit = 8 * 1024;
   window.report = function (name, value) {
     var body = JSON.stringify({ name: String(name), value: value === undefined ? null : value,
                                 href: String(location.href) });
-    return fetch('/__report', { method: 'POST', body: body,
+    return fetch('/__report', { method: 'POST', body: body, keepalive: body.length <= keepaliveLimit,
                                 headers: { 'Content-Type': 'application/json' } })
       .catch(function () {});
   };

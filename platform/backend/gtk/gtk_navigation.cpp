@@ -13,6 +13,9 @@
 //   module to decide, and asks the guard about every other address that would reach the network or
 //   the disk (file:, ftp:, ...), for frames too. A refused request is rewritten to an address this
 //   process answers with a cancellation: nothing leaves the program and the page stays.
+//   Going ahead makes the engine stop every load the page has in progress, so an http or https
+//   address the guard refuses goes ahead only when the page holds a frame that may be making the
+//   navigation (the module is asked); otherwise it is the window's own and is ignored right here.
 // - Not attached (before the first page of a web process, or when the module is missing):
 //   decide-policy NAVIGATION_ACTION asks the guard about every such address, the frames' too: a
 //   frame from a host off the list does not load. That errs on the side of the list; the request
@@ -72,7 +75,13 @@ gboolean decide_navigation(GtkWindowRecord& record, WebKitPolicyDecision* decisi
   }
   const WebProcessLink* link = record.backend->web_process_link();
   if (web_process::is_http_uri(uri) && link != nullptr && link->attached(record.webview)) {
-    webkit_policy_decision_use(decision);  // the module asks about the page's own request
+    // The module asks the guard about the page's own request before it is sent. One the guard
+    // refuses goes ahead to it only if a frame may be making it: going ahead stops the page's loads.
+    if (guard_allows(record, uri)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      link->decide_refused_navigation(record.webview, decision);
+    }
     return TRUE;
   }
   if (guard_allows(record, uri)) {

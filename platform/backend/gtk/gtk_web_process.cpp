@@ -183,6 +183,45 @@ bool WebProcessLink::attached(WebKitWebView* webview) const {
                      [page_id](const Attachment& a) { return a.page_id == page_id; });
 }
 
+namespace {
+
+void has_frames_answered_cb(GObject* connection, GAsyncResult* result, gpointer data) {
+  auto* decision = static_cast<WebKitPolicyDecision*>(data);
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+  gboolean frames = TRUE;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(b)", &frames);
+    g_variant_unref(reply);
+  }
+  g_clear_error(&error);
+  if (frames != FALSE) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  g_object_unref(decision);
+}
+
+}  // namespace
+
+void WebProcessLink::decide_refused_navigation(WebKitWebView* webview,
+                                               WebKitPolicyDecision* decision) const {
+  const guint64 page_id = webkit_web_view_get_page_id(webview);
+  const auto attachment =
+      std::find_if(attachments_.begin(), attachments_.end(),
+                   [page_id](const Attachment& a) { return a.page_id == page_id; });
+  if (attachment == attachments_.end()) {
+    webkit_policy_decision_use(decision);
+    return;
+  }
+  g_dbus_connection_call(attachment->connection, nullptr, web_process::kPagesObjectPath,
+                         web_process::kPagesInterface, web_process::kHasFramesMethod,
+                         g_variant_new("(t)", page_id), G_VARIANT_TYPE("(b)"),
+                         G_DBUS_CALL_FLAGS_NONE, web_process::kAnswerTimeoutMs, nullptr,
+                         has_frames_answered_cb, g_object_ref(decision));
+}
+
 bool WebProcessLink::allow_window_request(guint64 page_id, const char* uri) const {
   for (const auto& record : backend_.windows()) {
     if (record->webview != nullptr && webkit_web_view_get_page_id(record->webview) == page_id) {

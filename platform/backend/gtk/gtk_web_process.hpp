@@ -30,6 +30,14 @@ class WebProcessLink {
   // request of that page that may be the page's own document to the guard.
   [[nodiscard]] bool attached(WebKitWebView* webview) const;
 
+  // Decides `decision`, a network navigation of the page shown by `webview` (attached) that the
+  // guard refuses. Going ahead would make the engine stop the page's loads in progress before the
+  // module could refuse the request, so the module of the page's web process is asked first
+  // whether the page holds any frame: without one the navigation is the window's own and is
+  // ignored; with one, or without an answer, it goes ahead and the module refuses the window's own
+  // request before it is sent. Returns at once; the decision is made when the answer comes.
+  void decide_refused_navigation(WebKitWebView* webview, WebKitPolicyDecision* decision) const;
+
   // The folder the module is looked for in: beside the program, then lib/vexlora/ of its prefix.
   static std::optional<std::filesystem::path> find_module_folder();
 

@@ -11,6 +11,10 @@
 //   subresource's), the module calls AllowWindowRequest(page id, address) and waits for the answer;
 //   no answer in time, or any error, counts as a refusal, and a module that could not connect
 //   refuses every such request.
+// - Going ahead with a navigation makes the engine stop the loads the page has in progress, so the
+//   window's process lets a network navigation the guard refuses go ahead to the module only when
+//   it may be a frame's: it first calls HasFrames(page id) on the module, which answers whether the
+//   page holds any frame. No frame: the navigation is the window's own and is refused right there.
 // - A refused request is rewritten to kRefusedRequestUri before it is sent: the window's process
 //   answers that address itself with a cancellation, so nothing leaves the program and the page
 //   stays where it was.
@@ -26,6 +30,11 @@ inline constexpr const char* kObjectPath = "/com/vexlora/WebProcess";
 inline constexpr const char* kInterface = "com.vexlora.WebProcess";
 inline constexpr const char* kAttachMethod = "Attach";
 inline constexpr const char* kAllowWindowRequestMethod = "AllowWindowRequest";
+
+// What the module answers on its end of the connection.
+inline constexpr const char* kPagesObjectPath = "/com/vexlora/WebProcess/Pages";
+inline constexpr const char* kPagesInterface = "com.vexlora.WebProcess.Pages";
+inline constexpr const char* kHasFramesMethod = "HasFrames";
 
 // How long a web process waits for the answer about one request, in milliseconds.
 inline constexpr int kAnswerTimeoutMs = 5000;
