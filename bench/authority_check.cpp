@@ -17,7 +17,8 @@ const vex::app::CommandAuthority& authority() {
   return context.command_authority;
 }
 
-void check(benchmark::State& state, std::string_view key, std::string_view window, const CallOrigin& origin) {
+void check(benchmark::State& state, std::string_view key, std::string_view window,
+           const CallOrigin& origin) {
   const auto& built = authority();
   for (auto _ : state) {
     auto decision = vex::app::resolve_command_access(built, key, window, window, origin);

@@ -36,7 +36,8 @@ struct RunningApp {
 
   RunningApp() {
     // The window's profile folders go to a folder of this run, not the user's.
-    folder = std::filesystem::temp_directory_path() / ("vexlora-bench-" + std::to_string(::getpid()));
+    folder =
+        std::filesystem::temp_directory_path() / ("vexlora-bench-" + std::to_string(::getpid()));
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
     app::AppBuilder builder = app::new_app_builder();
@@ -44,11 +45,13 @@ struct RunningApp {
     app::add_plugin(builder, std::move(*app::create_deep_link_plugin()));
     auto owned = std::make_unique<app::HeadlessBackend>();
     backend = owned.get();
-    auto built = app::build_app(std::move(builder), context::build_application_context(context::EmbeddedAssets{}),
+    auto built = app::build_app(std::move(builder),
+                                context::build_application_context(context::EmbeddedAssets{}),
                                 std::move(owned));
     if (!built) throw std::runtime_error(built.error().description);
     app = std::make_unique<app::App>(std::move(*built));
-    if (auto ready = app::run_setup_on_ready(*app); !ready) throw std::runtime_error(ready.error().description);
+    if (auto ready = app::run_setup_on_ready(*app); !ready)
+      throw std::runtime_error(ready.error().description);
   }
   ~RunningApp() {
     app::shutdown_app(*app);
@@ -113,9 +116,9 @@ web::Result<std::string> answer_of(RunningApp& running, const std::string& text)
   const std::string page = std::string(running.app->state().front_end_url->href());
   std::promise<web::Result<std::string>> answered;
   auto answer_future = answered.get_future();
-  running.app->state().host().on_bridge_message("main", page, text, [&answered](web::Result<std::string> answer) {
-    answered.set_value(std::move(answer));
-  });
+  running.app->state().host().on_bridge_message(
+      "main", page, text,
+      [&answered](web::Result<std::string> answer) { answered.set_value(std::move(answer)); });
   return answer_future.get();
 }
 
@@ -180,11 +183,13 @@ void BM_ImageAttack(benchmark::State& state) {
     }
     accepted = static_cast<int>(rids.size());
     if (!rids.empty()) {
-      static_cast<void>(answer_of(running, R"({"cmd":"plugin:image|rgba","args":{"rid":)" + rids[0] + "}}"));
+      static_cast<void>(
+          answer_of(running, R"({"cmd":"plugin:image|rgba","args":{"rid":)" + rids[0] + "}}"));
     }
     held = status_bytes("VmRSS") - before;
     for (const auto& rid : rids) {
-      static_cast<void>(answer_of(running, R"({"cmd":"plugin:resources|close","args":{"rid":)" + rid + "}}"));
+      static_cast<void>(
+          answer_of(running, R"({"cmd":"plugin:resources|close","args":{"rid":)" + rid + "}}"));
     }
   }
   state.counters["images_held"] = accepted;

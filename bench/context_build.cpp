@@ -13,7 +13,8 @@ namespace {
 
 void BM_BuildApplicationContext(benchmark::State& state) {
   for (auto _ : state) {
-    vex::app::ApplicationContext context = vex::context::build_application_context(vex::context::EmbeddedAssets{});
+    vex::app::ApplicationContext context =
+        vex::context::build_application_context(vex::context::EmbeddedAssets{});
     benchmark::DoNotOptimize(context);
   }
   state.SetLabel("whole record");
@@ -43,7 +44,8 @@ namespace {
 
 // One remote origin of the allow-list: the URL-pattern parse (and any widening) it costs.
 void BM_ParseOriginPattern(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(vex::app::parse_origin_pattern("https://fonts.googleapis.com/*"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vex::app::parse_origin_pattern("https://fonts.googleapis.com/*"));
 }
 BENCHMARK(BM_ParseOriginPattern)->Unit(benchmark::kMicrosecond);
 

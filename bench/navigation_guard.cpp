@@ -53,11 +53,15 @@ void guard_case(benchmark::State& state, const std::string& address) {
 void BM_guard_exact_host(benchmark::State& state) {
   guard_case(state, "https://www.googletagmanager.com/gtm.js?id=GTM-XXXX");
 }
-void BM_guard_hosted_host(benchmark::State& state) { guard_case(state, std::string(vex::context::hosted_url)); }
+void BM_guard_hosted_host(benchmark::State& state) {
+  guard_case(state, std::string(vex::context::hosted_url));
+}
 void BM_guard_suffix_host(benchmark::State& state) {
   guard_case(state, "https://kvxlrqhzpwmtdnoaebcy.supabase.co/auth/v1/authorize");
 }
-void BM_guard_refused_host(benchmark::State& state) { guard_case(state, "https://tracker.example.org/pixel"); }
+void BM_guard_refused_host(benchmark::State& state) {
+  guard_case(state, "https://tracker.example.org/pixel");
+}
 
 BENCHMARK(BM_guard_exact_host);
 BENCHMARK(BM_guard_hosted_host);
@@ -68,7 +72,9 @@ BENCHMARK(BM_guard_refused_host);
 
 // Every replaceable form, so the run time's own replacement is not linked in beside these.
 void* operator new(std::size_t size) { return counted_allocation(size, alignof(std::max_align_t)); }
-void* operator new[](std::size_t size) { return counted_allocation(size, alignof(std::max_align_t)); }
+void* operator new[](std::size_t size) {
+  return counted_allocation(size, alignof(std::max_align_t));
+}
 void* operator new(std::size_t size, std::align_val_t alignment) {
   return counted_allocation(size, static_cast<std::size_t>(alignment));
 }
@@ -86,7 +92,9 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   allocations.fetch_add(1, std::memory_order_relaxed);
   void* memory = nullptr;
-  return ::posix_memalign(&memory, static_cast<std::size_t>(alignment), size == 0 ? 1 : size) == 0 ? memory : nullptr;
+  return ::posix_memalign(&memory, static_cast<std::size_t>(alignment), size == 0 ? 1 : size) == 0
+             ? memory
+             : nullptr;
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return ::operator new(size, alignment, std::nothrow);
@@ -101,5 +109,9 @@ void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
 void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}

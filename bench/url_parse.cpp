@@ -50,8 +50,9 @@ void BM_ParseWptInputs(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * cases.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["ns_per_url"] = benchmark::Counter(static_cast<double>(state.iterations() * cases.size()),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_url"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * cases.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseWptInputs);
 
@@ -59,7 +60,8 @@ const char* const typical[] = {
     "https://vexlora.com/app/",
     "https://vexlora.com/app/projects/42/settings?tab=members&sort=name#invite",
     "http://127.0.0.1:8642/app/index.html",
-    "https://accounts.vexlora.com/oauth/authorize?client_id=desktop&redirect_uri=https%3A%2F%2Fvexlora.com%2Fapp%2F",
+    "https://accounts.vexlora.com/oauth/"
+    "authorize?client_id=desktop&redirect_uri=https%3A%2F%2Fvexlora.com%2Fapp%2F",
     "harrowmint://open/project/42?view=board",
     "mailto:support@vexlora.com",
 };
@@ -83,8 +85,9 @@ void BM_ParseTypicalAll(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * std::size(typical)));
-  state.counters["ns_per_url"] = benchmark::Counter(static_cast<double>(state.iterations() * std::size(typical)),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_url"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * std::size(typical)),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseTypicalAll);
 
@@ -102,7 +105,9 @@ BENCHMARK(BM_ParseAndTakeHost);
 // An internationalised host goes through ICU's UTS #46.
 void BM_ParseInternationalisedHost(benchmark::State& state) {
   for (auto _ : state) {
-    auto url = vex::web::parse_url("https://b\xC3\xBC" "cher.example/katalog?seite=2");
+    auto url = vex::web::parse_url(
+        "https://b\xC3\xBC"
+        "cher.example/katalog?seite=2");
     benchmark::DoNotOptimize(url);
   }
   state.SetItemsProcessed(state.iterations());
@@ -130,9 +135,15 @@ void BM_ParseLong(benchmark::State& state) {
   const auto shape = static_cast<Shape>(state.range(1));
   std::string input;
   switch (shape) {
-    case query: input = "http://evil.example/x/?" + std::string(length, 'a'); break;
-    case path: input = "http://evil.example/" + std::string(length, 'a'); break;
-    case encoded_query: input = "http://evil.example/x/?" + std::string(length, ' ') + "x"; break;
+    case query:
+      input = "http://evil.example/x/?" + std::string(length, 'a');
+      break;
+    case path:
+      input = "http://evil.example/" + std::string(length, 'a');
+      break;
+    case encoded_query:
+      input = "http://evil.example/x/?" + std::string(length, ' ') + "x";
+      break;
   }
   for (auto _ : state) {
     auto url = vex::web::parse_url(input);
@@ -141,9 +152,12 @@ void BM_ParseLong(benchmark::State& state) {
   }
   state.SetLabel(shape == query ? "query" : shape == path ? "path" : "percent-encoded query");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
-  state.counters["ns_per_byte"] = benchmark::Counter(static_cast<double>(state.iterations() * input.size()),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_byte"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * input.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ParseLong)->ArgsProduct({{1, 2, 8, 32}, {query, path, encoded_query}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLong)
+    ->ArgsProduct({{1, 2, 8, 32}, {query, path, encoded_query}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,8 +16,11 @@ using vex::web::Url;
 using vex::web::UrlPattern;
 
 constexpr std::string_view origin_pattern = "https://fonts.googleapis.com/*";
-constexpr std::string_view matching_url = "https://fonts.googleapis.com/css2?family=Inter:wght@400;700&display=swap";
-constexpr std::string_view other_url = "https://fonts.gstatic.com/s/inter/v12/UcCO3FwrK3iLTeHuS_fvQtMwCp50KnMw2boKoduKmMEVuLyfAZ9hiA.woff2";
+constexpr std::string_view matching_url =
+    "https://fonts.googleapis.com/css2?family=Inter:wght@400;700&display=swap";
+constexpr std::string_view other_url =
+    "https://fonts.gstatic.com/s/inter/v12/"
+    "UcCO3FwrK3iLTeHuS_fvQtMwCp50KnMw2boKoduKmMEVuLyfAZ9hiA.woff2";
 
 UrlPattern must_parse(std::string_view text) {
   auto pattern = UrlPattern::parse(text);

@@ -30,7 +30,8 @@ app::ApplicationContext build_application_context(EmbeddedAssets assets) {
   app::CommandGrantTables grant_tables = build_command_grant_tables();
 
   // 6. The authority over both.
-  app::CommandAuthority authority = app::build_command_authority(std::move(catalogue), std::move(grant_tables));
+  app::CommandAuthority authority =
+      app::build_command_authority(std::move(catalogue), std::move(grant_tables));
 
   // 7. The record.
   return app::ApplicationContext{

@@ -134,7 +134,8 @@ app::CommandGrant grant_entry(app::OriginRule origin, std::string_view window_la
 
 // Appends one standard grant: the local entry, then the remote origins in their fixed order. Every
 // entry compiles its own patterns.
-void append_standard_grant(std::vector<app::CommandGrant>& entries, std::span<const std::string_view> origin_hosts,
+void append_standard_grant(std::vector<app::CommandGrant>& entries,
+                           std::span<const std::string_view> origin_hosts,
                            std::string_view window_label) {
   entries.push_back(grant_entry(app::OriginLocal{}, window_label));
   for (std::string_view host : origin_hosts) {
@@ -156,7 +157,8 @@ app::CommandGrantTables build_command_grant_tables(std::span<const std::string_v
   for (const AllowedCommand& command : allowed_commands) {
     std::vector<app::CommandGrant> entries;
     entries.reserve(entries_per_grant * static_cast<std::size_t>(command.grants));
-    for (int grant = 0; grant < command.grants; ++grant) append_standard_grant(entries, origin_hosts, window_label);
+    for (int grant = 0; grant < command.grants; ++grant)
+      append_standard_grant(entries, origin_hosts, window_label);
     (void)app::grant_table_insert(tables.allowed, std::string(command.key), std::move(entries));
   }
   tables.denied = {};

@@ -14,8 +14,10 @@ namespace vex::context {
 inline constexpr std::string_view main_window_label = "main";
 
 // Fixed texts of the fatal reports when a pattern of the allow-list does not compile.
-inline constexpr std::string_view origin_pattern_failure = "a remote origin of the command allow-list failed to parse";
-inline constexpr std::string_view window_glob_failure = "a window pattern of the command allow-list failed to compile";
+inline constexpr std::string_view origin_pattern_failure =
+    "a remote origin of the command allow-list failed to parse";
+inline constexpr std::string_view window_glob_failure =
+    "a window pattern of the command allow-list failed to compile";
 
 // The grant tables: `allowed` with its 93 keys, each holding one or more copies of the standard
 // grant (a local entry, then one remote entry "https://" + host + "/*" per origin host, in order),

@@ -7,7 +7,7 @@
 namespace vex::context {
 
 app::ApplicationContext run_context_builder(EmbeddedAssets assets) {
-  return build_application_context(std::move(assets));
+  return build_application_context(assets);
 }
 
 }  // namespace vex::context

@@ -7,7 +7,7 @@ namespace vex::context {
 namespace {
 
 // Drawn by tools/make_icons.py from the same design as the icon files in icons/.
-constexpr std::array<std::uint8_t, default_window_icon_size * default_window_icon_size * 4> pixels = {
+constexpr std::array<std::uint8_t, default_window_icon_size* default_window_icon_size* 4> pixels = {
 #include "context/default_window_icon_pixels.inc"
 };
 

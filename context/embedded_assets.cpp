@@ -42,18 +42,22 @@ PerfectHashes perfect_hashes(std::string_view key, std::uint64_t hash_key) noexc
                        .f2 = static_cast<std::uint32_t>(second)};
 }
 
-std::size_t perfect_hash_index(const PerfectHashes& hashes, std::span<const Displacement> displacements,
+std::size_t perfect_hash_index(const PerfectHashes& hashes,
+                               std::span<const Displacement> displacements,
                                std::size_t entry_count) noexcept {
   const Displacement& d = displacements[hashes.g % displacements.size()];
-  const std::uint64_t mixed = std::uint64_t{d.second} + std::uint64_t{hashes.f1} * std::uint64_t{d.first} +
+  const std::uint64_t mixed = std::uint64_t{d.second} +
+                              std::uint64_t{hashes.f1} * std::uint64_t{d.first} +
                               std::uint64_t{hashes.f2};
   return static_cast<std::size_t>(mixed % entry_count);
 }
 
 // ---- Brotli ------------------------------------------------------------------------------------
 
-std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<const std::uint8_t> compressed) {
-  std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+std::optional<std::vector<std::uint8_t>> decompress_brotli(
+    std::span<const std::uint8_t> compressed) {
+  std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!decoder) return std::nullopt;
 
   std::array<std::uint8_t, brotli_buffer_size> input{};
@@ -73,8 +77,8 @@ std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<const std::
     }
     std::size_t available_out = output.size();
     std::uint8_t* next_out = output.data();
-    const BrotliDecoderResult status =
-        BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    const BrotliDecoderResult status = BrotliDecoderDecompressStream(
+        decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     result.insert(result.end(), output.data(), next_out);
 
     switch (status) {
@@ -98,7 +102,8 @@ std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<const std::
 
 void EmbeddedAssetStore::assets_setup(app::App& /*app*/) {}
 
-std::optional<std::vector<std::uint8_t>> EmbeddedAssetStore::assets_lookup(std::string_view key) const {
+std::optional<std::vector<std::uint8_t>> EmbeddedAssetStore::assets_lookup(
+    std::string_view key) const {
   const CompressedAsset* stored = assets_.asset_map.find(key);
   if (stored == nullptr) return std::nullopt;
   return decompress_brotli(*stored);
@@ -107,13 +112,16 @@ std::optional<std::vector<std::uint8_t>> EmbeddedAssetStore::assets_lookup(std::
 std::vector<app::StoredAsset> EmbeddedAssetStore::assets_list() const {
   std::vector<app::StoredAsset> listed;
   listed.reserve(assets_.asset_map.entries.size());
-  for (const auto& entry : assets_.asset_map.entries) listed.push_back(app::StoredAsset{entry.key, entry.value});
+  for (const auto& entry : assets_.asset_map.entries)
+    listed.push_back(app::StoredAsset{entry.key, entry.value});
   return listed;
 }
 
-std::vector<std::string_view> EmbeddedAssetStore::assets_policy_hashes(std::string_view page_path) const {
+std::vector<std::string_view> EmbeddedAssetStore::assets_policy_hashes(
+    std::string_view page_path) const {
   std::vector<std::string_view> hashes(assets_.script_hashes.begin(), assets_.script_hashes.end());
-  if (const PolicyHashes* page = assets_.page_hashes.find(page_path)) hashes.insert(hashes.end(), page->begin(), page->end());
+  if (const PolicyHashes* page = assets_.page_hashes.find(page_path))
+    hashes.insert(hashes.end(), page->begin(), page->end());
   return hashes;
 }
 

@@ -1,6 +1,7 @@
 // The embedded-asset store: web content the program could carry inside itself, with the
-// content-security-policy hashes that belong to it. This application carries none, so its tables are
-// empty and every page comes from the hosted address; the store still works for tables that are not.
+// content-security-policy hashes that belong to it. This application carries none, so its tables
+// are empty and every page comes from the hosted address; the store still works for tables that are
+// not.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,8 @@
 
 namespace vex::context {
 
-// ---- perfect-hash maps ---------------------------------------------------------------------------
+// ---- perfect-hash maps
+// ---------------------------------------------------------------------------
 
 // The three hashes of a key under a map's 64-bit hash key: `g` picks a displacement, `f1` and `f2`
 // are displaced into an entry's index.
@@ -30,7 +32,8 @@ PerfectHashes perfect_hashes(std::string_view key, std::uint64_t hash_key) noexc
 
 // The entry index of a key: (d.second + f1 * d.first + f2) mod entry_count, with
 // d = displacements[g mod displacements.size()]. Both lists must be non-empty.
-std::size_t perfect_hash_index(const PerfectHashes& hashes, std::span<const Displacement> displacements,
+std::size_t perfect_hash_index(const PerfectHashes& hashes,
+                               std::span<const Displacement> displacements,
                                std::size_t entry_count) noexcept;
 
 // A map built ahead of time whose every key lands on its own entry. A key that is not in the map
@@ -48,12 +51,14 @@ struct PerfectHashMap {
 
   [[nodiscard]] const Value* find(std::string_view key) const noexcept {
     if (entries.empty() || displacements.empty()) return nullptr;
-    const Entry& entry = entries[perfect_hash_index(perfect_hashes(key, hash_key), displacements, entries.size())];
+    const Entry& entry =
+        entries[perfect_hash_index(perfect_hashes(key, hash_key), displacements, entries.size())];
     return entry.key == key ? &entry.value : nullptr;
   }
 };
 
-// ---- the asset-store value -----------------------------------------------------------------------
+// ---- the asset-store value
+// -----------------------------------------------------------------------
 
 using CompressedAsset = std::span<const std::uint8_t>;  // Brotli (RFC 7932)
 using PolicyHashes = std::span<const std::string_view>;
@@ -67,7 +72,8 @@ struct EmbeddedAssets {
 
 // Decodes a Brotli stream, reading and writing through two 4,096-byte buffers. Nothing when the
 // bytes are not one complete, well-formed stream (truncated, corrupt, or followed by more bytes).
-std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<const std::uint8_t> compressed);
+std::optional<std::vector<std::uint8_t>> decompress_brotli(
+    std::span<const std::uint8_t> compressed);
 
 // The owned store over an EmbeddedAssets value.
 class EmbeddedAssetStore final : public app::AssetStore {

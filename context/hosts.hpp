@@ -37,10 +37,20 @@ inline constexpr std::string_view sign_in_provider_suffix = ".google.com";
 // The navigation allow-list: a host matches an exact host when equal byte for byte, a suffix when
 // its last bytes equal it. Lower-case ASCII, as the URL parser gives hosts of the special schemes.
 inline constexpr std::array<std::string_view, 14> exact_hosts = {
-    hosted_host,           sign_in_account_host,    payment_checkout_host,   payment_billing_host,
-    payment_invoice_host,  payment_script_host,     photo_network_host,      photo_network_www_host,
-    social_network_www_host, social_network_sdk_host, font_stylesheet_host,  font_file_host,
-    tag_manager_host,      analytics_host,
+    hosted_host,
+    sign_in_account_host,
+    payment_checkout_host,
+    payment_billing_host,
+    payment_invoice_host,
+    payment_script_host,
+    photo_network_host,
+    photo_network_www_host,
+    social_network_www_host,
+    social_network_sdk_host,
+    font_stylesheet_host,
+    font_file_host,
+    tag_manager_host,
+    analytics_host,
 };
 inline constexpr std::array<std::string_view, 2> domain_suffixes = {
     database_service_suffix,
@@ -50,8 +60,8 @@ inline constexpr std::array<std::string_view, 2> domain_suffixes = {
 // The hosts of the six remote origins that may call bridge commands, in their fixed order; each
 // origin is "https://" + host + "/*".
 inline constexpr std::array<std::string_view, 6> remote_origin_hosts = {
-    hosted_host,          database_project_host, font_stylesheet_host,
-    font_file_host,       payment_script_host,   sign_in_account_host,
+    hosted_host,    database_project_host, font_stylesheet_host,
+    font_file_host, payment_script_host,   sign_in_account_host,
 };
 
 }  // namespace vex::context

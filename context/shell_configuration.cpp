@@ -69,14 +69,16 @@ app::ShellConfiguration build_shell_configuration(std::string_view hosted_addres
   configuration.identifier = std::move(identifier);
 
   configuration.app_section.windows.push_back(std::move(main_window));
-  configuration.app_section.security = app::SecuritySection{};  // no policy, no isolation, no prototype lock
+  configuration.app_section.security =
+      app::SecuritySection{};  // no policy, no isolation, no prototype lock
   configuration.app_section.tray_icon = std::nullopt;
   configuration.app_section.mac_private_api = false;
   configuration.app_section.expose_global_api = true;
   configuration.app_section.linux_app_id = false;
 
   configuration.build_section.dev_server_url = std::move(dev_server_url);
-  configuration.build_section.front_end_location = app::FrontEndSource{app::RemoteUrl{std::move(front_end_url)}};
+  configuration.build_section.front_end_location =
+      app::FrontEndSource{app::RemoteUrl{std::move(front_end_url)}};
 
   app::PackagingSection& packaging = configuration.packaging_section;
   packaging.packaging_enabled = true;
@@ -86,8 +88,8 @@ app::ShellConfiguration build_shell_configuration(std::string_view hosted_addres
   packaging.linux_packaging.rpm = std::move(rpm);
   packaging.macos_packaging = std::move(macos);
   packaging.ios_packaging = std::move(ios);
-  packaging.android_packaging = app::AndroidPackaging{.min_sdk_version = 24, .version_code = std::nullopt,
-                                                      .auto_increment_version_code = false};
+  packaging.android_packaging = app::AndroidPackaging{
+      .min_sdk_version = 24, .version_code = std::nullopt, .auto_increment_version_code = false};
 
   configuration.plugin_settings = std::move(plugin_settings);
   return configuration;

@@ -22,7 +22,8 @@ inline constexpr std::string_view deep_link_scheme = "harrowmint";
 
 // The icon files, in the order the packaging tool reads them.
 inline constexpr std::array<std::string_view, 5> icon_files = {
-    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico",
+    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+    "icons/icon.icns", "icons/icon.ico",
 };
 
 // Fixed text of the fatal report when the hosted address does not parse.

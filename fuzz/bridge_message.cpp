@@ -23,8 +23,8 @@
 namespace {
 
 [[noreturn]] void fail(std::string_view what, std::string_view input) {
-  std::fprintf(stderr, "bridge message property failed: %.*s\ninput (%zu bytes): \"", static_cast<int>(what.size()),
-               what.data(), input.size());
+  std::fprintf(stderr, "bridge message property failed: %.*s\ninput (%zu bytes): \"",
+               static_cast<int>(what.size()), what.data(), input.size());
   for (const char c : input) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
@@ -55,14 +55,18 @@ void check_page_json(std::string_view input) {
   using vex::app::Json;
   auto parsed = vex::app::parse_page_json(input);
   // nlohmann's parser builds without recursion too; what it makes is dropped without recursion.
-  const Json reference = Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
+  const Json reference =
+      Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
   const bool has_nul = input.find('\0') != std::string_view::npos;
   if (reference.is_discarded() || has_nul) {
     if (parsed) fail("page JSON accepted a text the reference parser refuses", input);
     return;
   }
   const bool too_deep = depth_of(reference) > vex::app::max_page_json_depth;
-  if (too_deep == parsed.has_value()) fail(too_deep ? "page JSON accepted a value too deep" : "page JSON refused a value within the limit", input);
+  if (too_deep == parsed.has_value())
+    fail(too_deep ? "page JSON accepted a value too deep"
+                  : "page JSON refused a value within the limit",
+         input);
   if (!parsed) return;
   if (*parsed != reference) fail("page JSON read another value than the reference parser", input);
 
@@ -77,7 +81,8 @@ void check_page_json(std::string_view input) {
     valid_utf8 = false;
   }
   if (valid_utf8 && back != *parsed) fail("an answer's text reads back as another value", input);
-  if (!text->empty() && vex::app::serialise_answer(*parsed, text->size() - 1)) fail("an answer past its limit was written", input);
+  if (!text->empty() && vex::app::serialise_answer(*parsed, text->size() - 1))
+    fail("an answer past its limit was written", input);
 }
 
 }  // namespace
@@ -96,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Written again as the page would write it, the call decodes to the same call.
   const Json written = {{"cmd", call->command}, {"args", call->args}};
-  auto again = vex::app::decode_bridge_message(written.dump(-1, ' ', false, Json::error_handler_t::replace));
+  auto again =
+      vex::app::decode_bridge_message(written.dump(-1, ' ', false, Json::error_handler_t::replace));
   if (!again) fail("a decoded call does not decode again", input);
   if (again->command != call->command) fail("the command changed on the second decoding", input);
   // Strings with invalid UTF-8 would be written with replacement characters; compare the others.
@@ -106,16 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Json::type_error&) {
     valid_utf8 = false;
   }
-  if (valid_utf8 && again->args != call->args) fail("the arguments changed on the second decoding", input);
+  if (valid_utf8 && again->args != call->args)
+    fail("the arguments changed on the second decoding", input);
 
   // The event commands' readers of the arguments.
   if (auto event = call->args.find("event"); event != call->args.end() && event->is_string()) {
     auto name = vex::app::validate_event_name(event->get_ref<const std::string&>());
-    if (name && *name != event->get_ref<const std::string&>()) fail("a valid event name changed", input);
+    if (name && *name != event->get_ref<const std::string&>())
+      fail("a valid event name changed", input);
   }
   if (auto target = call->args.find("target"); target != call->args.end()) {
     auto parsed = vex::app::parse_event_target(*target);
-    if (!parsed && parsed.error().description.empty()) fail("a target refusal without a description", input);
+    if (!parsed && parsed.error().description.empty())
+      fail("a target refusal without a description", input);
   }
   return 0;
 }

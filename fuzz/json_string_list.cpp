@@ -17,7 +17,8 @@
 namespace {
 
 [[noreturn]] void fail(const char* what, std::string_view input) {
-  std::fprintf(stderr, "json_string_list property failed: %s\ninput (%zu bytes): \"", what, input.size());
+  std::fprintf(stderr, "json_string_list property failed: %s\ninput (%zu bytes): \"", what,
+               input.size());
   for (const char c : input) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
@@ -45,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto list = vex::web::parse_json_string_list(input);
 
   // nlohmann's DOM parser as the reference; it never throws with allow_exceptions false.
-  const nlohmann::json reference = nlohmann::json::parse(input.begin(), input.end(), nullptr, false);
-  const bool refused_on_purpose = input.find('\0') != std::string_view::npos || input.starts_with("\xEF\xBB\xBF");
+  const nlohmann::json reference =
+      nlohmann::json::parse(input.begin(), input.end(), nullptr, false);
+  const bool refused_on_purpose =
+      input.find('\0') != std::string_view::npos || input.starts_with("\xEF\xBB\xBF");
 
   if (!list) {
     if (list.error().description.empty()) fail("an error without a description", input);
@@ -55,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  if (reference.is_discarded() || !is_string_array(reference)) fail("accepted a text that is not an array of strings", input);
-  if (reference.get<std::vector<std::string>>() != *list) fail("read different strings than the reference", input);
+  if (reference.is_discarded() || !is_string_array(reference))
+    fail("accepted a text that is not an array of strings", input);
+  if (reference.get<std::vector<std::string>>() != *list)
+    fail("read different strings than the reference", input);
 
   // Round trip: dump (which throws on invalid UTF-8, so that is checked too) and read again.
   std::string dumped;

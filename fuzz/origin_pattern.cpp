@@ -36,18 +36,21 @@ std::string_view next_field(std::string_view& rest) {
   return field;
 }
 
-void check_decision(std::string_view key, std::string_view window, const vex::app::CallOrigin& origin,
-                    const vex::web::Url* page, std::string_view input) {
+void check_decision(std::string_view key, std::string_view window,
+                    const vex::app::CallOrigin& origin, const vex::web::Url* page,
+                    std::string_view input) {
   const auto first = vex::app::resolve_command_access(authority(), key, window, window, origin);
   const auto second = vex::app::resolve_command_access(authority(), key, window, window, origin);
   if (first.has_value() != second.has_value()) fail("the same call was decided two ways", input);
   if (!first) return;
-  if (first->size() != second->size()) fail("the same call was admitted by different entries", input);
+  if (first->size() != second->size())
+    fail("the same call was admitted by different entries", input);
   if (first->empty()) fail("an admitted call came with no entry", input);
   for (const auto& entry : *first) {
     if (const auto* remote = std::get_if<vex::app::OriginRemote>(&entry.origin)) {
       if (page == nullptr) fail("a remote entry admitted a local call", input);
-      if (!remote->pattern.matcher->test(*page)) fail("a remote entry admitted a page it does not match", input);
+      if (!remote->pattern.matcher->test(*page))
+        fail("a remote entry admitted a page it does not match", input);
     } else if (page != nullptr) {
       fail("a local entry admitted a remote call", input);
     }
@@ -65,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check_decision(key, window, vex::app::CallOrigin{vex::app::CallOriginLocal{}}, nullptr, input);
   if (auto page = vex::web::parse_url(page_text)) {
-    check_decision(key, window, vex::app::CallOrigin{vex::app::CallOriginRemote{&*page}}, &*page, input);
+    check_decision(key, window, vex::app::CallOrigin{vex::app::CallOriginRemote{&*page}}, &*page,
+                   input);
   }
 
   if (auto pattern = vex::app::parse_origin_pattern(page_text)) {

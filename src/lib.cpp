@@ -17,7 +17,8 @@
 
 namespace vex::shell {
 
-// ---- start-up ------------------------------------------------------------------------------------
+// ---- start-up
+// ------------------------------------------------------------------------------------
 
 app::AppBuilder new_shell_app_builder() {
   // 2. The framework's application builder.
@@ -47,10 +48,9 @@ app::ApplicationContext create_application_context() {
   // 7. The asset store with its three tables empty, moved into the context thread.
   context::EmbeddedAssets assets{};
   auto thread = rt::spawn_named_thread(std::string(context_thread_name), context_thread_stack_size,
-                                       [assets = std::move(assets)]() mutable {
-                                         return context::run_context_builder(std::move(assets));
-                                       });
-  if (!thread) rt::raise_fatal_error("unable to create thread with 8MiB stack", thread.error().description);
+                                       [assets]() { return context::run_context_builder(assets); });
+  if (!thread)
+    rt::raise_fatal_error("unable to create thread with 8MiB stack", thread.error().description);
 
   // 8. Wait for it at once. The thread has already reported a fatal error of the build.
   auto outcome = rt::join_thread(std::move(*thread));
@@ -73,7 +73,8 @@ void run(app::BackendFactory make_backend) {
   rt::raise_fatal_error("error while running VEXLORA", error.description);
 }
 
-// ---- navigation guard ----------------------------------------------------------------------------
+// ---- navigation guard
+// ----------------------------------------------------------------------------
 
 namespace {
 
@@ -140,7 +141,8 @@ bool is_navigation_allowed(const app::Webview& /*webview*/, const web::Url& url)
   return is_host_allowed(host);
 }
 
-// ---- deep-link relay -----------------------------------------------------------------------------
+// ---- deep-link relay
+// -----------------------------------------------------------------------------
 
 web::Result<void> setup_app(app::App& app) {
   // 1. A handle of the listener's own.
@@ -149,8 +151,9 @@ web::Result<void> setup_app(app::App& app) {
   auto name = app::validate_event_name(deep_link_event);
   if (!name) rt::raise_fatal_error("invalid event name", name.error().description);
   // 3. The listener, for the application as its target; its id is not needed.
-  static_cast<void>(app::listen_app_event(app, std::move(*name), app::EventTarget{.kind = app::EventTarget::Kind::app, .label = {}},
-                                          deep_link_listener(std::move(handle))));
+  static_cast<void>(app::listen_app_event(
+      app, std::move(*name), app::EventTarget{.kind = app::EventTarget::Kind::app, .label = {}},
+      deep_link_listener(std::move(handle))));
   // 4.
   return {};
 }
@@ -159,6 +162,7 @@ app::EventListener deep_link_listener(app::App app) {
   return [app = std::move(app)](app::Event event) { relay_deep_link(app, std::move(event)); };
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the event is the relay's to release
 void relay_deep_link(const app::App& app, app::Event event) {
   // 1. and 2. A payload that is not a JSON array of strings is dropped.
   auto links = web::parse_json_string_list(event.payload);

@@ -14,7 +14,8 @@
 
 namespace vex::shell {
 
-// ---- start-up ------------------------------------------------------------------------------------
+// ---- start-up
+// ------------------------------------------------------------------------------------
 
 // The name of the shell's own plugin, first on the plugin list.
 inline constexpr std::string_view navigation_guard_plugin_name = "navigation-guard";
@@ -37,7 +38,8 @@ app::AppBuilder new_shell_app_builder();
 // be started, or the build ends with a fatal error, the process ends here with exit code 101.
 app::ApplicationContext create_application_context();
 
-// ---- navigation guard ----------------------------------------------------------------------------
+// ---- navigation guard
+// ----------------------------------------------------------------------------
 
 // The navigation hook of "navigation-guard": allows a navigation only to a host on the allow-list
 // (context/hosts.hpp). Byte for byte and case-sensitive; never fails, allocates nothing.
@@ -46,13 +48,15 @@ bool is_navigation_allowed(const app::Webview& webview, const web::Url& url);
 // The allow-list check on a host text alone: a domain suffix, or an exact host.
 bool is_host_allowed(std::string_view host) noexcept;
 
-// ---- deep-link relay -----------------------------------------------------------------------------
+// ---- deep-link relay
+// -----------------------------------------------------------------------------
 
 // The deep-link service's announcement, and the shell's message to the pages.
 inline constexpr std::string_view deep_link_event = "deep-link://new-url";
 inline constexpr std::string_view relay_event = "vexlora-deep-link";
 
-// The set-up hook: registers deep_link_listener for deep_link_event on the application. Never fails.
+// The set-up hook: registers deep_link_listener for deep_link_event on the application. Never
+// fails.
 web::Result<void> setup_app(app::App& app);
 
 // The shell's one event listener: holds `app` for as long as it lives and runs relay_deep_link.

@@ -30,7 +30,7 @@ int parse_size(const char* text, int fallback) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   return (end != text && *end == '\0' && value > 0 && value < 100000) ? static_cast<int>(value)
-                                                                     : fallback;
+                                                                      : fallback;
 }
 
 }  // namespace
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());

@@ -56,7 +56,8 @@ std::optional<Webview> App::find_webview(std::string_view label) const {
   return found->second;
 }
 
-std::shared_ptr<void> App::managed_slot(std::type_index type, std::shared_ptr<void> (*make)()) const {
+std::shared_ptr<void> App::managed_slot(std::type_index type,
+                                        std::shared_ptr<void> (*make)()) const {
   std::lock_guard guard(state_->managed_lock);
   auto& slot = state_->managed[type];
   if (!slot) slot = make();
@@ -132,15 +133,17 @@ const Json& settings_of(const AppState& state, const std::string& plugin_name) {
 // Sets a core plugin up at once and appends it behind the plugins already on the list.
 web::Result<void> add_plugin_to_app(AppState& state, App& app, Plugin plugin) {
   if (auto setup = plugin.setup(app, settings_of(state, plugin.name())); !setup) {
-    return web::make_error("failed to set up plugin " + plugin.name() + ": " + setup.error().description);
+    return web::make_error("failed to set up plugin " + plugin.name() + ": " +
+                           setup.error().description);
   }
   state.plugins.push_back(std::make_shared<const Plugin>(std::move(plugin)));
   return {};
 }
 
 web::Result<void> register_core_plugins(AppState& state, App& app) {
-  for (auto make : {create_path_plugin, create_event_plugin, create_window_plugin, create_webview_plugin,
-                    create_app_plugin, create_resources_plugin, create_image_plugin, create_menu_plugin}) {
+  for (auto make :
+       {create_path_plugin, create_event_plugin, create_window_plugin, create_webview_plugin,
+        create_app_plugin, create_resources_plugin, create_image_plugin, create_menu_plugin}) {
     if (auto added = add_plugin_to_app(state, app, make()); !added) return added;
   }
   return {};
@@ -151,7 +154,8 @@ web::Result<void> initialize_plugins(AppState& state, App& app, std::size_t coun
   for (std::size_t i = 0; i < count; ++i) {
     const Plugin& plugin = *state.plugins[i];
     if (auto setup = plugin.setup(app, settings_of(state, plugin.name())); !setup) {
-      return web::make_error("failed to set up plugin " + plugin.name() + ": " + setup.error().description);
+      return web::make_error("failed to set up plugin " + plugin.name() + ": " +
+                             setup.error().description);
     }
   }
   return {};
@@ -159,14 +163,18 @@ web::Result<void> initialize_plugins(AppState& state, App& app, std::size_t coun
 
 }  // namespace
 
-web::Result<App> build_app(AppBuilder builder, ApplicationContext context, std::unique_ptr<Backend> backend) {
-  auto state = std::make_shared<AppState>(std::move(context), std::move(backend), std::move(builder.setup_hook_));
+web::Result<App> build_app(AppBuilder builder, ApplicationContext context,
+                           std::unique_ptr<Backend> backend) {
+  auto state = std::make_shared<AppState>(std::move(context), std::move(backend),
+                                          std::move(builder.setup_hook_));
   App app = state->handle();
   const std::size_t own_plugins = builder.plugins_.size();
-  for (auto& plugin : builder.plugins_) state->plugins.push_back(std::make_shared<const Plugin>(std::move(plugin)));
+  for (auto& plugin : builder.plugins_)
+    state->plugins.push_back(std::make_shared<const Plugin>(std::move(plugin)));
 
   set_webview_runtime_folder(state->context.configuration);
-  if (auto runtime = state->backend->create_window_runtime(state->host()); !runtime) return std::move(runtime).error();
+  if (auto runtime = state->backend->create_window_runtime(state->host()); !runtime)
+    return std::move(runtime).error();
   if (auto tasks = state->tasks.start(task_thread_count); !tasks) return std::move(tasks).error();
   if (auto core = register_core_plugins(*state, app); !core) return std::move(core).error();
   if (auto channel = add_plugin_to_app(*state, app, create_channel_plugin()); !channel) {
@@ -198,8 +206,10 @@ web::Result<void> create_configured_window(AppState& state, const WindowDefiniti
   };
   // The web view's profile and cache folders, with any missing parent, and writable: a page whose
   // storage the engine cannot keep must not be shown as if it could.
-  if (auto data = prepare_writable_folder(request.data_directory, "profile folder"); !data) return data;
-  if (auto cache = prepare_writable_folder(request.cache_directory, "cache folder"); !cache) return cache;
+  if (auto data = prepare_writable_folder(request.data_directory, "profile folder"); !data)
+    return data;
+  if (auto cache = prepare_writable_folder(request.cache_directory, "cache folder"); !cache)
+    return cache;
   {
     std::lock_guard guard(state.registry_lock);
     state.windows.insert(definition.label);
@@ -252,7 +262,8 @@ void shutdown_app(App& app) {
   state.setup_hook = nullptr;
 }
 
-web::Error run_app(AppBuilder builder, ApplicationContext context, std::unique_ptr<Backend> backend) {
+web::Error run_app(AppBuilder builder, ApplicationContext context,
+                   std::unique_ptr<Backend> backend) {
   auto app = build_app(std::move(builder), std::move(context), std::move(backend));
   if (!app) return std::move(app).error();
   auto code = run_event_loop(*app);
@@ -262,7 +273,8 @@ web::Error run_app(AppBuilder builder, ApplicationContext context, std::unique_p
 
 // ---- navigation -------------------------------------------------------------------------------
 
-bool dispatch_navigation(const App& app, std::string_view webview_label, std::string_view url_text) {
+bool dispatch_navigation(const App& app, std::string_view webview_label,
+                         std::string_view url_text) {
   // No web view of this platform has a navigation handler of its own.
   // A web view the application does not manage is allowed without asking.
   auto webview = app.find_webview(webview_label);

@@ -28,9 +28,11 @@ class AppBuilder {
   friend void add_plugin(AppBuilder& builder, Plugin plugin);
   friend void set_setup_hook(AppBuilder& builder, SetupHook hook);
   friend class AppState;
-  friend web::Result<App> build_app(AppBuilder builder, ApplicationContext context, std::unique_ptr<Backend> backend);
+  friend web::Result<App> build_app(AppBuilder builder, ApplicationContext context,
+                                    std::unique_ptr<Backend> backend);
   std::vector<Plugin> plugins_;
   SetupHook setup_hook_;
+
  public:
   [[nodiscard]] const std::vector<Plugin>& plugins() const noexcept { return plugins_; }
 };
@@ -59,7 +61,8 @@ class App {
   // State kept by the application for the plugins, one value per type (created on first use).
   template <class T>
   T& managed() const {
-    return *std::static_pointer_cast<T>(managed_slot(typeid(T), []() -> std::shared_ptr<void> { return std::make_shared<T>(); }));
+    return *std::static_pointer_cast<T>(
+        managed_slot(typeid(T), []() -> std::shared_ptr<void> { return std::make_shared<T>(); }));
   }
 
   // Runs `task` on one of the application's task threads.
@@ -88,14 +91,15 @@ App clone_app_handle(const App& app);
 // Builds the application on the main thread: the application manager from the context and the
 // plugin list, the window runtime, the core plugins behind the builder's, the channel plugin, then
 // the builder's plugins' set-ups in list order. The first error stops it.
-web::Result<App> build_app(AppBuilder builder, ApplicationContext context, std::unique_ptr<Backend> backend);
+web::Result<App> build_app(AppBuilder builder, ApplicationContext context,
+                           std::unique_ptr<Backend> backend);
 
 // On the loop's first event: creates the configured windows with their web views and starts their
 // first navigation, runs the asset store's set-up, then calls the set-up hook once.
 web::Result<void> run_setup_on_ready(App& app);
 
-// Runs the event loop with run_setup_on_ready as its first event. Gives the loop's exit code, or the
-// error that made the set-up on Ready fail (the loop is then ended and cleaned up).
+// Runs the event loop with run_setup_on_ready as its first event. Gives the loop's exit code, or
+// the error that made the set-up on Ready fail (the loop is then ended and cleaned up).
 web::Result<int> run_event_loop(App& app);
 
 // Releases what the application holds (plugins, managed state, listeners) and joins its task
@@ -105,7 +109,8 @@ void shutdown_app(App& app);
 // build_app on `backend`, then run_event_loop; the process ends with the loop's exit code, or with
 // exit code 101 when the set-up on Ready fails or a fatal error leaves the loop. Comes back only
 // when build_app fails, with its error.
-web::Error run_app(AppBuilder builder, ApplicationContext context, std::unique_ptr<Backend> backend);
+web::Error run_app(AppBuilder builder, ApplicationContext context,
+                   std::unique_ptr<Backend> backend);
 
 // Asks every plugin's navigation hook, in list order, about a top-level navigation of a web view.
 // A web view the application does not manage is allowed without asking; for a managed one, a URL

@@ -78,7 +78,8 @@ class AppState : public std::enable_shared_from_this<AppState>, private BackendH
   void on_bridge_message(std::string_view webview_label, std::string_view page_url,
                          std::string_view message, BridgeReply reply) override;
   void on_window_destroyed(std::string_view window_label) override;
-  void on_page_committed(std::string_view webview_label, std::string_view url) override;  // events.cpp
+  void on_page_committed(std::string_view webview_label,
+                         std::string_view url) override;  // events.cpp
 };
 
 }  // namespace vex::app

@@ -40,8 +40,18 @@ struct MonitorInfo {
 };
 
 enum class WindowFlag : std::uint8_t {
-  fullscreen, minimized, maximized, focused, decorated, resizable, maximizable, minimizable,
-  closable, visible, enabled, always_on_top
+  fullscreen,
+  minimized,
+  maximized,
+  focused,
+  decorated,
+  resizable,
+  maximizable,
+  minimizable,
+  closable,
+  visible,
+  enabled,
+  always_on_top
 };
 
 // The answer to a bridge call as the page receives it: the JSON text of the value, or an error
@@ -58,7 +68,7 @@ struct WebviewCreateRequest {
   std::optional<IconImage> icon;
   // Run at the start of every page, top frame only, in this order, after the bridge's own.
   std::vector<PageScript> init_scripts;
-  std::filesystem::path data_directory;   // the web view's profile
+  std::filesystem::path data_directory;  // the web view's profile
   std::filesystem::path cache_directory;
 };
 
@@ -94,13 +104,14 @@ class Backend {
   // Runs the loop on the calling (main) thread; `on_ready` runs once, as its first event. Returns
   // the loop's exit code once the loop ends.
   virtual int run_event_loop(std::function<void()> on_ready) = 0;
-  virtual void exit_event_loop(int code) = 0;      // any thread
+  virtual void exit_event_loop(int code) = 0;                        // any thread
   virtual void post_to_main_thread(std::function<void()> task) = 0;  // any thread
   [[nodiscard]] virtual bool is_main_thread() const = 0;
 
   // Windows and web views (main thread).
   virtual web::Result<void> create_window(const WebviewCreateRequest& request) = 0;
-  virtual void evaluate_script(std::string_view webview_label, std::string script) = 0;  // any thread
+  virtual void evaluate_script(std::string_view webview_label,
+                               std::string script) = 0;  // any thread
 
   // The operating system's default handler for a URI (no shell, no command line).
   virtual web::Result<void> open_with_default_handler(std::string_view uri) = 0;
@@ -115,7 +126,8 @@ class Backend {
   virtual web::Result<bool> window_flag(std::string_view label, WindowFlag flag) = 0;
   virtual web::Result<std::string> window_title(std::string_view label) = 0;
   virtual web::Result<WindowTheme> window_theme(std::string_view label) = 0;
-  virtual web::Result<std::optional<MonitorInfo>> window_current_monitor(std::string_view label) = 0;
+  virtual web::Result<std::optional<MonitorInfo>> window_current_monitor(
+      std::string_view label) = 0;
   virtual std::optional<MonitorInfo> primary_monitor() = 0;
   virtual std::vector<MonitorInfo> available_monitors() = 0;
   virtual std::optional<MonitorInfo> monitor_from_point(double x, double y) = 0;
@@ -134,8 +146,9 @@ class Backend {
                                        std::optional<PhysicalPosition> at,
                                        std::function<void(std::string item_id)> on_activate) = 0;
   // Sets (or, with null, removes) the menu bar of a window.
-  virtual web::Result<void> set_window_menu(std::string_view window_label, const MenuSpec* menu,
-                                            std::function<void(std::string item_id)> on_activate) = 0;
+  virtual web::Result<void> set_window_menu(
+      std::string_view window_label, const MenuSpec* menu,
+      std::function<void(std::string item_id)> on_activate) = 0;
 };
 
 // Makes the backend an application runs on; the program's entry point hands one to the shell.

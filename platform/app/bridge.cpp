@@ -24,11 +24,12 @@ web::Error not_allowed(std::string_view command) {
 web::Result<BridgeCall> decode_bridge_message(std::string_view message) {
   // The size first: nothing of a message too large is read.
   if (message.size() > max_bridge_message_size) {
-    return web::make_error("bridge message too large: " + std::to_string(message.size()) + " bytes, the limit is " +
-                           std::to_string(max_bridge_message_size));
+    return web::make_error("bridge message too large: " + std::to_string(message.size()) +
+                           " bytes, the limit is " + std::to_string(max_bridge_message_size));
   }
   auto read = parse_page_json(message);
-  if (!read) return web::make_error("bridge message is not valid JSON: " + read.error().description);
+  if (!read)
+    return web::make_error("bridge message is not valid JSON: " + read.error().description);
   Json parsed = std::move(*read);
   if (!parsed.is_object()) return web::make_error("bridge message must be a JSON object");
   BridgeCall call;
@@ -38,7 +39,8 @@ web::Result<BridgeCall> decode_bridge_message(std::string_view message) {
       call.command = value.get<std::string>();
     } else if (key == "args") {
       if (value.is_null()) continue;
-      if (!value.is_object()) return web::make_error("bridge message field `args` must be an object");
+      if (!value.is_object())
+        return web::make_error("bridge message field `args` must be an object");
       call.args = std::move(value);
     } else {
       return web::make_error("bridge message has an unknown field `" + key + "`");
@@ -60,12 +62,14 @@ namespace {
 
 // Decodes, checks and runs one call, on whichever thread; a main-thread command is run on (or
 // handed to) the main thread.
-void dispatch_bridge_message(const App& app, std::string_view webview_label, std::string_view page_url,
-                             std::string_view message, BridgeReply reply) {
+void dispatch_bridge_message(const App& app, std::string_view webview_label,
+                             std::string_view page_url, std::string_view message,
+                             BridgeReply reply) {
   auto call = decode_bridge_message(message);
   if (!call) return reply(std::move(call).error());
   auto webview = app.find_webview(webview_label);
-  if (!webview) return reply(web::make_error("unknown web view `" + std::string(webview_label) + "`"));
+  if (!webview)
+    return reply(web::make_error("unknown web view `" + std::string(webview_label) + "`"));
   const std::string& name = call->command;
 
   // Which plugin and command the name stands for.
@@ -76,17 +80,20 @@ void dispatch_bridge_message(const App& app, std::string_view webview_label, std
     std::string_view rest = std::string_view(name).substr(plugin_prefix.size());
     auto bar = rest.find('|');
     plugin_name = std::string(rest.substr(0, bar));
-    command_name = bar == std::string_view::npos ? std::string() : std::string(rest.substr(bar + 1));
+    command_name =
+        bar == std::string_view::npos ? std::string() : std::string(rest.substr(bar + 1));
   }
 
   // The authority check: every plugin command but the channel's data fetch; a name without the
   // prefix only when the application defines permissions of its own.
   const CommandAuthority& authority = app.context().command_authority;
-  const bool checked = is_plugin_command ? name != channel_fetch_command : authority.has_app_permissions;
+  const bool checked =
+      is_plugin_command ? name != channel_fetch_command : authority.has_app_permissions;
   if (checked) {
     auto page = web::parse_url(page_url);
     if (!page) return reply(not_allowed(name));
-    CallOrigin origin = is_local_page(app, *page) ? CallOrigin{CallOriginLocal{}} : CallOrigin{CallOriginRemote{&*page}};
+    CallOrigin origin = is_local_page(app, *page) ? CallOrigin{CallOriginLocal{}}
+                                                  : CallOrigin{CallOriginRemote{&*page}};
     if (!resolve_command_access(authority, name, webview->window_label, webview->label, origin)) {
       return reply(not_allowed(name));
     }
@@ -132,16 +139,16 @@ void dispatch_bridge_message(const App& app, std::string_view webview_label, std
 
 }  // namespace
 
-void handle_bridge_message(const App& app, std::string_view webview_label, std::string_view page_url,
-                           std::string_view message, BridgeReply reply) {
+void handle_bridge_message(const App& app, std::string_view webview_label,
+                           std::string_view page_url, std::string_view message, BridgeReply reply) {
   if (message.size() <= main_thread_decode_limit) {
     return dispatch_bridge_message(app, webview_label, page_url, message, std::move(reply));
   }
   if (message.size() > max_bridge_message_size) {
     return reply(decode_bridge_message(message).error());  // refused for its size, unread
   }
-  app.spawn_task([app, label = std::string(webview_label), url = std::string(page_url), text = std::string(message),
-                  reply = std::move(reply)]() mutable {
+  app.spawn_task([app, label = std::string(webview_label), url = std::string(page_url),
+                  text = std::string(message), reply = std::move(reply)]() mutable {
     dispatch_bridge_message(app, label, url, text, std::move(reply));
   });
 }

@@ -32,7 +32,8 @@ web::Result<BridgeCall> decode_bridge_message(std::string_view message);
 
 // The JSON text of an answer, or an error once it would grow past `limit` bytes. Invalid UTF-8 in
 // a string is replaced. A binary value (Json::binary) is written as an array of its byte numbers.
-web::Result<std::string> serialise_answer(const Json& value, std::size_t limit = max_bridge_answer_size);
+web::Result<std::string> serialise_answer(const Json& value,
+                                          std::size_t limit = max_bridge_answer_size);
 
 // True when a page at `page_url` is the application's own content: the scheme, host and port of
 // the front-end location.
@@ -41,7 +42,7 @@ bool is_local_page(const App& app, const web::Url& page_url);
 // Decodes, checks and runs one call of the web view `webview_label`, made by its document at
 // `page_url`; answers through `reply` exactly once, with the answer's JSON text serialised on the
 // thread that ran the command (the main thread or a task thread).
-void handle_bridge_message(const App& app, std::string_view webview_label, std::string_view page_url,
-                           std::string_view message, BridgeReply reply);
+void handle_bridge_message(const App& app, std::string_view webview_label,
+                           std::string_view page_url, std::string_view message, BridgeReply reply);
 
 }  // namespace vex::app

@@ -61,7 +61,8 @@ web::Result<std::string> serialise_answer(const Json& value, std::size_t limit) 
       serializer.dump(value, /*pretty_print=*/false, /*ensure_ascii=*/false, /*indent_step=*/0);
     }
   } catch (const AnswerTooLarge&) {
-    return web::make_error("the answer is larger than the limit of " + std::to_string(limit) + " bytes");
+    return web::make_error("the answer is larger than the limit of " + std::to_string(limit) +
+                           " bytes");
   } catch (const std::exception& failure) {
     return web::make_error(std::string("cannot serialise the answer: ") + failure.what());
   }

@@ -13,7 +13,8 @@ using web::UrlPatternComponent;
 
 // Puts `value` under `key` and gives back what it displaced.
 template <class Value, class Compare>
-std::optional<Value> insert_or_displace(std::map<std::string, Value, Compare>& map, std::string key, Value value) {
+std::optional<Value> insert_or_displace(std::map<std::string, Value, Compare>& map, std::string key,
+                                        Value value) {
   auto [position, inserted] = map.try_emplace(std::move(key), std::move(value));
   if (inserted) return std::nullopt;
   std::optional<Value> displaced(std::move(position->second));
@@ -28,7 +29,8 @@ std::string component_text(const web::UrlPattern& pattern, UrlPatternComponent w
 // A remote entry admits a remote call whose page address matches its pattern; a local entry admits
 // local calls only.
 bool origin_admits(const OriginRule& rule, const CallOrigin& origin) {
-  if (std::holds_alternative<OriginLocal>(rule)) return std::holds_alternative<CallOriginLocal>(origin);
+  if (std::holds_alternative<OriginLocal>(rule))
+    return std::holds_alternative<CallOriginLocal>(origin);
   const auto* remote_call = std::get_if<CallOriginRemote>(&origin);
   if (remote_call == nullptr || remote_call->page == nullptr) return false;
   const OriginPattern& pattern = std::get<OriginRemote>(rule).pattern;
@@ -41,8 +43,8 @@ bool any_label_matches(const std::vector<LabelGlob>& globs, std::string_view lab
   });
 }
 
-bool entry_admits(const CommandGrant& entry, std::string_view window_label, std::string_view webview_label,
-                  const CallOrigin& origin) {
+bool entry_admits(const CommandGrant& entry, std::string_view window_label,
+                  std::string_view webview_label, const CallOrigin& origin) {
   if (!origin_admits(entry.origin, origin)) return false;
   return any_label_matches(entry.webview_patterns, webview_label) ||
          any_label_matches(entry.window_patterns, window_label);
@@ -53,7 +55,8 @@ bool entry_admits(const CommandGrant& entry, std::string_view window_label, std:
 web::Result<OriginPattern> parse_origin_pattern(std::string_view text) {
   auto parsed = web::UrlPattern::parse(text);
   if (!parsed) {
-    return web::make_error("invalid URL pattern `" + std::string(text) + "`: " + parsed.error().description);
+    return web::make_error("invalid URL pattern `" + std::string(text) +
+                           "`: " + parsed.error().description);
   }
   // An origin is about where a page comes from, not which of its pages it is: a pattern that says
   // nothing (or only "/") about the path, query or fragment admits every path, query and fragment.
@@ -80,7 +83,8 @@ web::Result<OriginPattern> parse_origin_pattern(std::string_view text) {
     init.hash = widen_hash ? std::string("*") : std::string(hash);
     auto widened = web::UrlPattern::parse(init);
     if (!widened) {
-      return web::make_error("invalid URL pattern `" + std::string(text) + "`: " + widened.error().description);
+      return web::make_error("invalid URL pattern `" + std::string(text) +
+                             "`: " + widened.error().description);
     }
     matcher = std::make_shared<const web::UrlPattern>(std::move(*widened));
   }
@@ -90,7 +94,8 @@ web::Result<OriginPattern> parse_origin_pattern(std::string_view text) {
 web::Result<LabelGlob> compile_label_glob(std::string_view text) {
   auto compiled = web::Glob::compile(text);
   if (!compiled) {
-    return web::make_error("invalid label glob `" + std::string(text) + "`: " + compiled.error().description);
+    return web::make_error("invalid label glob `" + std::string(text) +
+                           "`: " + compiled.error().description);
   }
   return LabelGlob{std::string(text), std::make_shared<const web::Glob>(std::move(*compiled))};
 }
@@ -118,7 +123,9 @@ std::optional<std::vector<CommandGrant>> resolve_command_access(const CommandAut
                                                                 std::string_view window_label,
                                                                 std::string_view webview_label,
                                                                 const CallOrigin& origin) {
-  auto admits = [&](const CommandGrant& entry) { return entry_admits(entry, window_label, webview_label, origin); };
+  auto admits = [&](const CommandGrant& entry) {
+    return entry_admits(entry, window_label, webview_label, origin);
+  };
 
   // A denial that covers the call wins over every grant.
   if (auto denied = authority.denied.find(key); denied != authority.denied.end()) {
@@ -127,7 +134,8 @@ std::optional<std::vector<CommandGrant>> resolve_command_access(const CommandAut
   auto allowed = authority.allowed.find(key);
   if (allowed == authority.allowed.end()) return std::nullopt;
   std::vector<CommandGrant> admitting;
-  std::copy_if(allowed->second.begin(), allowed->second.end(), std::back_inserter(admitting), admits);
+  std::copy_if(allowed->second.begin(), allowed->second.end(), std::back_inserter(admitting),
+               admits);
   if (admitting.empty()) return std::nullopt;
   return admitting;
 }

@@ -25,7 +25,8 @@ constexpr bool is_event_name_char(char c) noexcept {
 thread_local std::vector<const EventRegistry*> delivering_here;
 
 bool delivering_on_this_thread(const EventRegistry& registry) noexcept {
-  return std::find(delivering_here.begin(), delivering_here.end(), &registry) != delivering_here.end();
+  return std::find(delivering_here.begin(), delivering_here.end(), &registry) !=
+         delivering_here.end();
 }
 
 class DeliveringScope {
@@ -36,7 +37,8 @@ class DeliveringScope {
   DeliveringScope& operator=(const DeliveringScope&) = delete;
 };
 
-bool addressed_to(const EventTarget& registered, const std::optional<EventTarget>& emitted) noexcept {
+bool addressed_to(const EventTarget& registered,
+                  const std::optional<EventTarget>& emitted) noexcept {
   return !emitted || target_matches(registered, *emitted);
 }
 
@@ -110,11 +112,13 @@ web::Result<void> emit(const App& app, std::string_view name, std::optional<Even
   try {
     text = serialise_payload(payload);
   } catch (const std::exception& error) {
-    return web::make_error("cannot serialise the payload of event `" + std::string(name) + "`: " + error.what());
+    return web::make_error("cannot serialise the payload of event `" + std::string(name) +
+                           "`: " + error.what());
   }
   auto& registry = app.managed<EventRegistry>();
   deliver_to_pages(app, registry, name, target, text);
-  deliver_to_native_listeners(registry, PendingDelivery{std::string(name), std::move(target), std::move(text)});
+  deliver_to_native_listeners(
+      registry, PendingDelivery{std::string(name), std::move(target), std::move(text)});
   return {};
 }
 
@@ -177,7 +181,8 @@ web::Result<EventTarget> parse_event_target(const Json& value) {
 bool target_matches(const EventTarget& registered, const EventTarget& emitted) noexcept {
   using Kind = EventTarget::Kind;
   if (emitted.kind == Kind::any || registered.kind == Kind::any) return true;
-  if (emitted.kind == Kind::app || registered.kind == Kind::app) return emitted.kind == registered.kind;
+  if (emitted.kind == Kind::app || registered.kind == Kind::app)
+    return emitted.kind == registered.kind;
   if (registered.label != emitted.label) return false;
   switch (emitted.kind) {
     case Kind::window:
@@ -189,12 +194,14 @@ bool target_matches(const EventTarget& registered, const EventTarget& emitted) n
   }
 }
 
-std::uint32_t listen_app_event(const App& app, std::string name, EventTarget target, EventListener listener) {
+std::uint32_t listen_app_event(const App& app, std::string name, EventTarget target,
+                               EventListener listener) {
   auto& registry = app.managed<EventRegistry>();
   const std::uint32_t id = registry.next_id();
   auto shared = std::make_shared<EventListener>(std::move(listener));
   with_native_listeners(registry, [&] {
-    registry.native.emplace(id, NativeListenerEntry{std::move(name), std::move(target), std::move(shared)});
+    registry.native.emplace(
+        id, NativeListenerEntry{std::move(name), std::move(target), std::move(shared)});
   });
   return id;
 }
@@ -216,8 +223,8 @@ web::Result<void> emit_app_event(const App& app, std::string_view name, const Js
   return emit(app, name, std::nullopt, payload);
 }
 
-web::Result<void> emit_app_event_to(const App& app, const EventTarget& target, std::string_view name,
-                                    const Json& payload) {
+web::Result<void> emit_app_event_to(const App& app, const EventTarget& target,
+                                    std::string_view name, const Json& payload) {
   if (target.kind == EventTarget::Kind::any) return emit(app, name, std::nullopt, payload);
   return emit(app, name, target, payload);
 }
@@ -228,7 +235,9 @@ std::uint32_t listen_page_event(const App& app, std::string_view webview_label, 
   const std::uint32_t id = registry.next_id();
   std::lock_guard guard(registry.page_lock);
   auto page = registry.pages.find(webview_label);
-  if (page == registry.pages.end()) page = registry.pages.emplace(std::string(webview_label), std::vector<PageListenerEntry>{}).first;
+  if (page == registry.pages.end())
+    page =
+        registry.pages.emplace(std::string(webview_label), std::vector<PageListenerEntry>{}).first;
   page->second.push_back(PageListenerEntry{id, std::move(name), std::move(target), handler});
   return id;
 }
@@ -240,8 +249,9 @@ bool unlisten_page_event(const App& app, std::string_view webview_label, std::st
   auto page = registry.pages.find(webview_label);
   if (page == registry.pages.end()) return false;
   auto& listeners = page->second;
-  auto found = std::find_if(listeners.begin(), listeners.end(),
-                            [&](const PageListenerEntry& entry) { return entry.id == id && entry.name == name; });
+  auto found = std::find_if(
+      listeners.begin(), listeners.end(),
+      [&](const PageListenerEntry& entry) { return entry.id == id && entry.name == name; });
   if (found == listeners.end()) return false;
   listeners.erase(found);
   return true;

@@ -30,7 +30,8 @@ using EventListener = std::function<void(Event event)>;
 web::Result<std::string> validate_event_name(std::string_view name);
 
 // Stores a native listener; the id is unique for the life of the application.
-std::uint32_t listen_app_event(const App& app, std::string name, EventTarget target, EventListener listener);
+std::uint32_t listen_app_event(const App& app, std::string name, EventTarget target,
+                               EventListener listener);
 void unlisten_app_event(const App& app, std::uint32_t id);
 
 // Serialises `payload` and delivers it to the page listeners of every web view and to every
@@ -40,8 +41,8 @@ web::Result<void> emit_app_event(const App& app, std::string_view name, const Js
 // event_registry.hpp). A listener registered for `any` hears every emit; one registered for `app`
 // hears only emits to the application (or to all targets); a label listener hears emits to its
 // label of a compatible kind. An emit to `any` is an emit to all targets.
-web::Result<void> emit_app_event_to(const App& app, const EventTarget& target, std::string_view name,
-                                    const Json& payload);
+web::Result<void> emit_app_event_to(const App& app, const EventTarget& target,
+                                    std::string_view name, const Json& payload);
 
 // Forgets the page listeners of a web view: its page was replaced by another document, or the web
 // view is gone. The platform calls it; listeners of a page never outlive that page.

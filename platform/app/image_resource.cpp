@@ -20,7 +20,8 @@ std::string size_text(std::uint64_t width, std::uint64_t height) {
 }
 
 web::Result<void> check_size(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0) return web::make_error("image size " + size_text(width, height) + " is empty");
+  if (width == 0 || height == 0)
+    return web::make_error("image size " + size_text(width, height) + " is empty");
   if (width > max_image_side || height > max_image_side || width * height > max_image_pixels) {
     return web::make_error("image size " + size_text(width, height) + " is too large");
   }
@@ -46,7 +47,8 @@ std::uint32_t big_endian(std::span<const std::uint8_t> bytes, std::size_t at, st
   return value;
 }
 
-std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
+std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t at,
+                            std::size_t width) {
   std::uint32_t value = 0;
   for (std::size_t i = width; i > 0; --i) value = (value << 8U) | bytes[at + i - 1];
   return value;
@@ -55,29 +57,37 @@ std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t at,
 // The size an image declares in its header, read before any decoder sees it: decoders take memory
 // for the whole image as soon as they have read its size, so an image that merely claims to be
 // huge must be refused here.
-web::Result<std::pair<std::uint64_t, std::uint64_t>> declared_size(std::string_view format,
-                                                                   std::span<const std::uint8_t> bytes) {
-  auto truncated = [&] { return web::make_error("invalid " + std::string(format) + " image: truncated header"); };
+web::Result<std::pair<std::uint64_t, std::uint64_t>> declared_size(
+    std::string_view format, std::span<const std::uint8_t> bytes) {
+  auto truncated = [&] {
+    return web::make_error("invalid " + std::string(format) + " image: truncated header");
+  };
   if (format == "png") {
     // The signature, then the IHDR chunk: length, "IHDR", width, height.
     if (bytes.size() < 24) return truncated();
     if (bytes[12] != 'I' || bytes[13] != 'H' || bytes[14] != 'D' || bytes[15] != 'R') {
       return web::make_error("invalid png image: no IHDR chunk first");
     }
-    return std::pair<std::uint64_t, std::uint64_t>{big_endian(bytes, 16, 4), big_endian(bytes, 20, 4)};
+    return std::pair<std::uint64_t, std::uint64_t>{big_endian(bytes, 16, 4),
+                                                   big_endian(bytes, 20, 4)};
   }
   if (format == "gif") {
     if (bytes.size() < 10) return truncated();
-    return std::pair<std::uint64_t, std::uint64_t>{little_endian(bytes, 6, 2), little_endian(bytes, 8, 2)};
+    return std::pair<std::uint64_t, std::uint64_t>{little_endian(bytes, 6, 2),
+                                                   little_endian(bytes, 8, 2)};
   }
   if (format == "bmp") {
     if (bytes.size() < 26) return truncated();
     if (little_endian(bytes, 14, 4) == 12) {  // the old core header: 16-bit sizes
-      return std::pair<std::uint64_t, std::uint64_t>{little_endian(bytes, 18, 2), little_endian(bytes, 20, 2)};
+      return std::pair<std::uint64_t, std::uint64_t>{little_endian(bytes, 18, 2),
+                                                     little_endian(bytes, 20, 2)};
     }
-    const auto height = static_cast<std::int32_t>(little_endian(bytes, 22, 4));  // negative: rows from the top
-    const std::uint64_t rows = height < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(height))
-                                          : static_cast<std::uint64_t>(height);
+    const auto height =
+        static_cast<std::int32_t>(little_endian(bytes, 22, 4));  // negative: rows from the top
+    const std::uint64_t rows =
+        height < 0
+            ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(height))
+            : static_cast<std::uint64_t>(height);
     return std::pair<std::uint64_t, std::uint64_t>{little_endian(bytes, 18, 4), rows};
   }
   if (format == "ico") {
@@ -95,7 +105,8 @@ web::Result<std::pair<std::uint64_t, std::uint64_t>> declared_size(std::string_v
       if (inner && std::string_view(*inner) == "png") {
         auto embedded = declared_size("png", bytes.subspan(offset));
         if (!embedded) return std::move(embedded).error();
-        largest = {std::max(largest.first, embedded->first), std::max(largest.second, embedded->second)};
+        largest = {std::max(largest.first, embedded->first),
+                   std::max(largest.second, embedded->second)};
       }
     }
     return largest;
@@ -114,10 +125,12 @@ web::Result<std::pair<std::uint64_t, std::uint64_t>> declared_size(std::string_v
       continue;
     }
     const std::size_t length = big_endian(bytes, at + 2, 2);
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (at + 9 > bytes.size()) return truncated();
-      return std::pair<std::uint64_t, std::uint64_t>{big_endian(bytes, at + 7, 2), big_endian(bytes, at + 5, 2)};
+      return std::pair<std::uint64_t, std::uint64_t>{big_endian(bytes, at + 7, 2),
+                                                     big_endian(bytes, at + 5, 2)};
     }
     if (marker == 0xDA || marker == 0xD9 || length < 2) break;  // scan data or end before any frame
     at += 2 + length;
@@ -138,8 +151,10 @@ void size_prepared_cb(GdkPixbufLoader* loader, int width, int height, gpointer d
   auto* guard = static_cast<SizeGuard*>(data);
   guard->width = width;
   guard->height = height;
-  if (width <= 0 || height <= 0 || !check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)) ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > guard->declared_pixels) {
+  if (width <= 0 || height <= 0 ||
+      !check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)) ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
+          guard->declared_pixels) {
     guard->too_large = true;
     gdk_pixbuf_loader_set_size(loader, 1, 1);  // decode nothing of size
   }
@@ -153,22 +168,26 @@ std::string take_message(GError* error, const char* fallback) {
 
 }  // namespace
 
-web::Result<IconImage> make_rgba_image(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+web::Result<IconImage> make_rgba_image(std::vector<std::uint8_t> rgba, std::uint32_t width,
+                                       std::uint32_t height) {
   if (auto size = check_size(width, height); !size) return std::move(size).error();
   const std::uint64_t expected = std::uint64_t{width} * height * 4;
   if (rgba.size() != expected) {
-    return web::make_error("image of size " + size_text(width, height) + " needs " + std::to_string(expected) +
-                           " bytes of RGBA, found " + std::to_string(rgba.size()));
+    return web::make_error("image of size " + size_text(width, height) + " needs " +
+                           std::to_string(expected) + " bytes of RGBA, found " +
+                           std::to_string(rgba.size()));
   }
   return IconImage{.rgba = std::move(rgba), .width = width, .height = height};
 }
 
 web::Result<ImageSize> declared_image_size(std::span<const std::uint8_t> bytes) {
   auto format = sniff_format(bytes);
-  if (!format) return web::make_error("unsupported image format (expected PNG, JPEG, ICO, BMP or GIF)");
+  if (!format)
+    return web::make_error("unsupported image format (expected PNG, JPEG, ICO, BMP or GIF)");
   auto size = declared_size(*format, bytes);
   if (!size) return std::move(size).error();
-  if (auto checked = check_size(size->first, size->second); !checked) return std::move(checked).error();
+  if (auto checked = check_size(size->first, size->second); !checked)
+    return std::move(checked).error();
   return ImageSize{size->first, size->second};
 }
 
@@ -179,7 +198,9 @@ web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
 
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, &error);
-  if (loader == nullptr) return web::make_error("cannot decode " + std::string(format) + ": " + take_message(error, "no loader"));
+  if (loader == nullptr)
+    return web::make_error("cannot decode " + std::string(format) + ": " +
+                           take_message(error, "no loader"));
   SizeGuard guard;
   guard.declared_pixels = size->pixels();
   g_signal_connect(loader, "size-prepared", G_CALLBACK(size_prepared_cb), &guard);
@@ -194,8 +215,9 @@ web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
 
   if (guard.too_large) {
     g_object_unref(loader);
-    return web::make_error("image size " + size_text(static_cast<std::uint64_t>(std::max(guard.width, 0)),
-                                                     static_cast<std::uint64_t>(std::max(guard.height, 0))) +
+    return web::make_error("image size " +
+                           size_text(static_cast<std::uint64_t>(std::max(guard.width, 0)),
+                                     static_cast<std::uint64_t>(std::max(guard.height, 0))) +
                            " is too large or empty");
   }
   GdkPixbuf* decoded = failure.empty() ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
@@ -203,7 +225,8 @@ web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
       gdk_pixbuf_get_bits_per_sample(decoded) != 8 ||
       gdk_pixbuf_get_n_channels(decoded) != (gdk_pixbuf_get_has_alpha(decoded) ? 4 : 3)) {
     g_object_unref(loader);
-    return web::make_error("invalid " + std::string(format) + " image: " + (failure.empty() ? "no image" : failure));
+    return web::make_error("invalid " + std::string(format) +
+                           " image: " + (failure.empty() ? "no image" : failure));
   }
   // Every format becomes 8-bit RGBA, copied straight from the decoder's rows (no third copy).
   const int width = gdk_pixbuf_get_width(decoded);
@@ -228,7 +251,8 @@ web::Result<IconImage> decode_image(std::span<const std::uint8_t> bytes) {
     }
   }
   g_object_unref(loader);
-  return make_rgba_image(std::move(out), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  return make_rgba_image(std::move(out), static_cast<std::uint32_t>(width),
+                         static_cast<std::uint32_t>(height));
 }
 
 web::Result<IconImage> read_image_file(const std::filesystem::path& path) {
@@ -241,10 +265,12 @@ web::Result<IconImage> read_image_file(const std::filesystem::path& path) {
 
 web::Result<std::vector<std::uint8_t>> read_image_bytes(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return web::make_error("no image file at " + path.string());
+  if (!std::filesystem::is_regular_file(path, error))
+    return web::make_error("no image file at " + path.string());
   auto size = std::filesystem::file_size(path, error);
   if (error) return web::make_error("cannot read " + path.string() + ": " + error.message());
-  if (size > max_image_file_size) return web::make_error("image file " + path.string() + " is too large");
+  if (size > max_image_file_size)
+    return web::make_error("image file " + path.string() + " is too large");
   std::ifstream file(path, std::ios::binary);
   std::vector<std::uint8_t> bytes(size);
   if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {

@@ -17,7 +17,8 @@ namespace vex::app {
 // Images larger than this on either side, or with more pixels than max_image_pixels, are refused
 // before any pixel memory is taken.
 inline constexpr std::uint32_t max_image_side = 16384;
-inline constexpr std::uint64_t max_image_pixels = std::uint64_t{1} << 24U;  // 64 MiB of RGBA, 4096 x 4096
+inline constexpr std::uint64_t max_image_pixels = std::uint64_t{1}
+                                                  << 24U;  // 64 MiB of RGBA, 4096 x 4096
 // Files larger than this are not read.
 inline constexpr std::uintmax_t max_image_file_size = 64U << 20U;
 // What decoding takes per pixel at its peak: the decoder's pixels (at most 4 bytes) and the RGBA
@@ -39,7 +40,8 @@ struct ImageSize {
 };
 
 // Checks that `rgba` holds exactly width x height x 4 bytes of a size within the limits.
-web::Result<IconImage> make_rgba_image(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
+web::Result<IconImage> make_rgba_image(std::vector<std::uint8_t> rgba, std::uint32_t width,
+                                       std::uint32_t height);
 // The size an encoded image's header declares, checked against the limits; no decoder runs.
 web::Result<ImageSize> declared_image_size(std::span<const std::uint8_t> bytes);
 // Decodes an encoded image to RGBA. An image that turns out larger than its header declares is

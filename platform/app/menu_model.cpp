@@ -38,7 +38,8 @@ constexpr std::array<PredefinedName, 18> predefined_names{{
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -49,30 +50,63 @@ struct KeyName {
 };
 
 constexpr std::array<KeyName, 46> key_names{{
-    {"Enter", "Enter"},         {"Return", "Enter"},          {"Space", "Space"},
-    {"Tab", "Tab"},             {"Backspace", "Backspace"},   {"Delete", "Delete"},
-    {"Del", "Delete"},          {"Escape", "Escape"},         {"Esc", "Escape"},
-    {"Insert", "Insert"},       {"Home", "Home"},             {"End", "End"},
-    {"PageUp", "PageUp"},       {"PageDown", "PageDown"},     {"Up", "Up"},
-    {"ArrowUp", "Up"},          {"Down", "Down"},             {"ArrowDown", "Down"},
-    {"Left", "Left"},           {"ArrowLeft", "Left"},        {"Right", "Right"},
-    {"ArrowRight", "Right"},    {"Plus", "Plus"},             {"Minus", "Minus"},
-    {"Equal", "Equal"},         {"Comma", "Comma"},           {"Period", "Period"},
-    {"Slash", "Slash"},         {"Backslash", "Backslash"},   {"Semicolon", "Semicolon"},
-    {"Quote", "Quote"},         {"Backquote", "Backquote"},   {"BracketLeft", "BracketLeft"},
+    {"Enter", "Enter"},
+    {"Return", "Enter"},
+    {"Space", "Space"},
+    {"Tab", "Tab"},
+    {"Backspace", "Backspace"},
+    {"Delete", "Delete"},
+    {"Del", "Delete"},
+    {"Escape", "Escape"},
+    {"Esc", "Escape"},
+    {"Insert", "Insert"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "PageUp"},
+    {"PageDown", "PageDown"},
+    {"Up", "Up"},
+    {"ArrowUp", "Up"},
+    {"Down", "Down"},
+    {"ArrowDown", "Down"},
+    {"Left", "Left"},
+    {"ArrowLeft", "Left"},
+    {"Right", "Right"},
+    {"ArrowRight", "Right"},
+    {"Plus", "Plus"},
+    {"Minus", "Minus"},
+    {"Equal", "Equal"},
+    {"Comma", "Comma"},
+    {"Period", "Period"},
+    {"Slash", "Slash"},
+    {"Backslash", "Backslash"},
+    {"Semicolon", "Semicolon"},
+    {"Quote", "Quote"},
+    {"Backquote", "Backquote"},
+    {"BracketLeft", "BracketLeft"},
     {"BracketRight", "BracketRight"},
     // One punctuation character for the key of that character.
-    {"+", "Plus"},              {"-", "Minus"},               {"=", "Equal"},
-    {",", "Comma"},             {".", "Period"},              {"/", "Slash"},
-    {"\\", "Backslash"},        {";", "Semicolon"},           {"'", "Quote"},
-    {"`", "Backquote"},         {"[", "BracketLeft"},         {"]", "BracketRight"},
+    {"+", "Plus"},
+    {"-", "Minus"},
+    {"=", "Equal"},
+    {",", "Comma"},
+    {".", "Period"},
+    {"/", "Slash"},
+    {"\\", "Backslash"},
+    {";", "Semicolon"},
+    {"'", "Quote"},
+    {"`", "Backquote"},
+    {"[", "BracketLeft"},
+    {"]", "BracketRight"},
 }};
 
 std::optional<std::string> canonical_key(std::string_view key) {
   if (key.empty()) return std::nullopt;
   // "KeyA" and "Digit1" (the web's key codes) stand for "A" and "1".
-  if (key.size() == 4 && key.starts_with("Key") && std::isalpha(static_cast<unsigned char>(key[3]))) key = key.substr(3);
-  if (key.size() == 6 && key.starts_with("Digit") && std::isdigit(static_cast<unsigned char>(key[5]))) key = key.substr(5);
+  if (key.size() == 4 && key.starts_with("Key") && std::isalpha(static_cast<unsigned char>(key[3])))
+    key = key.substr(3);
+  if (key.size() == 6 && key.starts_with("Digit") &&
+      std::isdigit(static_cast<unsigned char>(key[5])))
+    key = key.substr(5);
   if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0]))) {
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))));
   }
@@ -83,7 +117,8 @@ std::optional<std::string> canonical_key(std::string_view key) {
       if (!std::isdigit(static_cast<unsigned char>(c))) digits = false;
       number = number * 10 + (c - '0');
     }
-    if (digits && key[1] != '0' && number >= 1 && number <= 24) return "F" + std::to_string(number);
+    if (digits && key[1] != '0' && number >= 1 && number <= 24)
+      return std::string("F").append(std::to_string(number));
   }
   for (const auto& name : key_names) {
     if (iequals(name.spelling, key)) return std::string(name.canonical);
@@ -130,16 +165,16 @@ web::Result<Accelerator> parse_accelerator(std::string_view text) {
     std::string_view modifier = rest.substr(0, plus);
     rest = rest.substr(plus + 1);
     bool* flag = nullptr;
-    if (iequals(modifier, "Ctrl") || iequals(modifier, "Control") || iequals(modifier, "CmdOrCtrl") ||
-        iequals(modifier, "CommandOrControl") || iequals(modifier, "CmdOrControl") ||
-        iequals(modifier, "CommandOrCtrl")) {
+    if (iequals(modifier, "Ctrl") || iequals(modifier, "Control") ||
+        iequals(modifier, "CmdOrCtrl") || iequals(modifier, "CommandOrControl") ||
+        iequals(modifier, "CmdOrControl") || iequals(modifier, "CommandOrCtrl")) {
       flag = &accelerator.control;
     } else if (iequals(modifier, "Shift")) {
       flag = &accelerator.shift;
     } else if (iequals(modifier, "Alt") || iequals(modifier, "Option")) {
       flag = &accelerator.alt;
-    } else if (iequals(modifier, "Super") || iequals(modifier, "Cmd") || iequals(modifier, "Command") ||
-               iequals(modifier, "Meta")) {
+    } else if (iequals(modifier, "Super") || iequals(modifier, "Cmd") ||
+               iequals(modifier, "Command") || iequals(modifier, "Meta")) {
       flag = &accelerator.super;
     } else {
       return invalid("unknown modifier `" + std::string(modifier) + "`");
@@ -148,7 +183,7 @@ web::Result<Accelerator> parse_accelerator(std::string_view text) {
     *flag = true;
   }
   auto key = canonical_key(rest);
-  if (!key) return invalid("unknown key `" + std::string(rest) + "`");
+  if (!key) return invalid(std::string("unknown key `").append(rest).append("`"));
   accelerator.key = std::move(*key);
   return accelerator;
 }

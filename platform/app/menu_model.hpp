@@ -1,6 +1,6 @@
 // The description of a native menu that the platform hands to its backend: a plain tree of values,
-// built afresh from the page's live menu resources (menu_resources.hpp) each time a menu is shown or
-// installed. A backend keeps no reference into it once its call returns.
+// built afresh from the page's live menu resources (menu_resources.hpp) each time a menu is shown
+// or installed. A backend keeps no reference into it once its call returns.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,24 @@ namespace vex::app {
 // have (hide, hide_others, show_all, services and bring_all_to_front belong to another desktop's
 // application menu).
 enum class PredefinedMenuItem : std::uint8_t {
-  separator, copy, cut, paste, select_all, undo, redo, minimize, maximize, fullscreen, hide,
-  hide_others, show_all, close_window, quit, about, services, bring_all_to_front
+  separator,
+  copy,
+  cut,
+  paste,
+  select_all,
+  undo,
+  redo,
+  minimize,
+  maximize,
+  fullscreen,
+  hide,
+  hide_others,
+  show_all,
+  close_window,
+  quit,
+  about,
+  services,
+  bring_all_to_front
 };
 
 // The page's names of the predefined items ("Separator", "Copy", "SelectAll", "CloseWindow", ...).
@@ -66,15 +82,15 @@ struct AboutMetadata {
 struct MenuItemSpec {
   enum class Kind : std::uint8_t { normal, check, icon, submenu, predefined };
   Kind kind = Kind::normal;
-  std::string id;      // reported to the activation callback
-  std::string text;    // "&" marks the mnemonic letter, "&&" is a literal "&"
+  std::string id;    // reported to the activation callback
+  std::string text;  // "&" marks the mnemonic letter, "&&" is a literal "&"
   bool enabled = true;
   bool checked = false;                    // check items
   std::optional<Accelerator> accelerator;  // all but submenus
   std::optional<IconImage> icon;           // icon items and submenus; owns its pixels
   std::vector<MenuItemSpec> items;         // submenus
   PredefinedMenuItem predefined = PredefinedMenuItem::separator;  // predefined items
-  std::optional<AboutMetadata> about;      // predefined "About"
+  std::optional<AboutMetadata> about;                             // predefined "About"
 };
 
 struct MenuSpec {

@@ -119,8 +119,8 @@ web::Result<MenuSpec> menu_snapshot(const MenuNode& menu) {
     spec.items.push_back(item_snapshot(*child, 1, budget));
   }
   if (budget == 0) {
-    return web::make_error("menu `" + menu.id + "` has more than " + std::to_string(max_menu_snapshot_items) +
-                           " items in all");
+    return web::make_error("menu `" + menu.id + "` has more than " +
+                           std::to_string(max_menu_snapshot_items) + " items in all");
   }
   return spec;
 }

@@ -35,7 +35,9 @@ class MenuNode final : public Resource {
   MenuNode(MenuKind kind_value, std::string id_value) : kind(kind_value), id(std::move(id_value)) {}
   const MenuKind kind;
   const std::string id;
-  [[nodiscard]] bool has_items() const noexcept { return kind == MenuKind::menu || kind == MenuKind::submenu; }
+  [[nodiscard]] bool has_items() const noexcept {
+    return kind == MenuKind::menu || kind == MenuKind::submenu;
+  }
 
   // Guarded by MenuRegistry::lock once the node is in a table.
   std::string text;
@@ -57,8 +59,9 @@ class MenuNode final : public Resource {
 class MenuRegistry {
  public:
   std::mutex lock;
-  std::shared_ptr<MenuNode> app_menu;                                          // guarded by lock
-  std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> window_menus;  // by window label; guarded
+  std::shared_ptr<MenuNode> app_menu;  // guarded by lock
+  std::map<std::string, std::shared_ptr<MenuNode>, std::less<>>
+      window_menus;  // by window label; guarded
 
   // An id for an item the page did not name; unique for the life of the application.
   std::string next_id();

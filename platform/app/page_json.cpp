@@ -25,7 +25,9 @@ class BoundedBuilder {
   bool boolean(bool value) { return put(value) != nullptr; }
   bool number_integer(number_integer_t value) { return put(value) != nullptr; }
   bool number_unsigned(number_unsigned_t value) { return put(value) != nullptr; }
-  bool number_float(number_float_t value, const string_t& /*text*/) { return put(value) != nullptr; }
+  bool number_float(number_float_t value, const string_t& /*text*/) {
+    return put(value) != nullptr;
+  }
   bool string(string_t& value) { return put(std::move(value)) != nullptr; }
   bool binary(binary_t& value) { return put(Json::binary(std::move(value))) != nullptr; }
 
@@ -89,11 +91,15 @@ class BoundedBuilder {
 
 web::Result<Json> parse_page_json(std::string_view text, std::size_t max_depth) {
   // The reader takes a NUL byte for the end of the text; JSON text never holds one.
-  if (text.find('\0') != std::string_view::npos) return web::make_error("not JSON: the text holds a NUL byte");
+  if (text.find('\0') != std::string_view::npos)
+    return web::make_error("not JSON: the text holds a NUL byte");
   try {
     BoundedBuilder builder(max_depth);
-    const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, /*strict=*/true);
-    if (!parsed) return web::make_error(builder.failure().empty() ? std::string("not JSON") : builder.failure());
+    const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder,
+                                        Json::input_format_t::json, /*strict=*/true);
+    if (!parsed)
+      return web::make_error(builder.failure().empty() ? std::string("not JSON")
+                                                       : builder.failure());
     return builder.take();
   } catch (const std::exception& failure) {
     return web::make_error(std::string("not JSON: ") + failure.what());

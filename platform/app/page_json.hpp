@@ -17,6 +17,7 @@ inline constexpr std::size_t max_page_json_depth = 128;
 // Parses exactly one JSON value (whitespace around it aside). Text that is not JSON, holds a NUL
 // byte, or nests deeper than `max_depth` is an error; the parse stops at the first level too deep,
 // having built no more than that.
-web::Result<Json> parse_page_json(std::string_view text, std::size_t max_depth = max_page_json_depth);
+web::Result<Json> parse_page_json(std::string_view text,
+                                  std::size_t max_depth = max_page_json_depth);
 
 }  // namespace vex::app

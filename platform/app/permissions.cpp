@@ -9,7 +9,8 @@ namespace {
 
 // Puts `value` under `key` and gives back what it displaced.
 template <class Value>
-std::optional<Value> insert_or_displace(std::map<std::string, Value>& map, std::string key, Value value) {
+std::optional<Value> insert_or_displace(std::map<std::string, Value>& map, std::string key,
+                                        Value value) {
   auto [position, inserted] = map.try_emplace(std::move(key), std::move(value));
   if (inserted) return std::nullopt;
   // try_emplace left `value` untouched when the key was present.
@@ -21,7 +22,8 @@ std::optional<Value> insert_or_displace(std::map<std::string, Value>& map, std::
 }  // namespace
 
 std::optional<PermissionEntry> permission_map_insert(std::map<std::string, PermissionEntry>& map,
-                                                     std::string identifier, PermissionEntry entry) {
+                                                     std::string identifier,
+                                                     PermissionEntry entry) {
   return insert_or_displace(map, std::move(identifier), std::move(entry));
 }
 

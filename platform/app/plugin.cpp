@@ -20,7 +20,9 @@ void set_navigation_hook(PluginBuilder& builder, NavigationHook hook) {
   builder.navigation_hook_ = std::move(hook);
 }
 
-void set_plugin_setup(PluginBuilder& builder, PluginSetup setup) { builder.setup_ = std::move(setup); }
+void set_plugin_setup(PluginBuilder& builder, PluginSetup setup) {
+  builder.setup_ = std::move(setup);
+}
 
 void add_plugin_command(PluginBuilder& builder, std::string name, Command command) {
   builder.commands_.insert_or_assign(std::move(name), std::move(command));

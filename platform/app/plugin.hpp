@@ -26,7 +26,8 @@ struct Webview {
 using NavigationHook = std::function<bool(const Webview& webview, const web::Url& url)>;
 // The application's set-up hook, called once when the event loop is ready.
 using SetupHook = std::function<web::Result<void>(App& app)>;
-// A plugin's set-up, given the plugin's entry of the configuration's plugin settings (null if none).
+// A plugin's set-up, given the plugin's entry of the configuration's plugin settings (null if
+// none).
 using PluginSetup = std::function<web::Result<void>(App& app, const Json& settings)>;
 
 // One bridge call as a plugin's command sees it.

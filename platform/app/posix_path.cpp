@@ -5,7 +5,8 @@ namespace vex::app::posix_path {
 namespace {
 
 // The segments of a path with "." and empty segments dropped and ".." applied. Above the start, a
-// relative path keeps its ".." segments; an absolute one drops them (the root's parent is the root).
+// relative path keeps its ".." segments; an absolute one drops them (the root's parent is the
+// root).
 std::vector<std::string_view> normalized_segments(std::string_view path, bool absolute) {
   std::vector<std::string_view> segments;
   std::size_t start = 0;
@@ -91,7 +92,8 @@ std::string dirname(std::string_view path) {
 
 std::optional<std::string> basename(std::string_view path) {
   path = trim_trailing_separators(path);
-  std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  std::string_view name =
+      path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
   if (name.empty()) return std::nullopt;
   return std::string(name);
 }

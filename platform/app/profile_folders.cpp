@@ -43,10 +43,12 @@ void forget_relative_base_folders() {
   }
 }
 
-web::Result<void> prepare_writable_folder(const std::filesystem::path& folder, std::string_view role) {
+web::Result<void> prepare_writable_folder(const std::filesystem::path& folder,
+                                          std::string_view role) {
   std::error_code made;
   std::filesystem::create_directories(folder, made);
-  if (made) return web::make_error("cannot create folder " + folder.string() + ": " + made.message());
+  if (made)
+    return web::make_error("cannot create folder " + folder.string() + ": " + made.message());
 
   // One byte, so that a file system with room for a name but none for data says so too.
   std::string probe = (folder / ".write-check-XXXXXX").string();

@@ -31,13 +31,14 @@ void MemoryCharge::shrink_to(std::uint64_t bytes) noexcept {
   bytes_ = bytes;
 }
 
-web::Result<MemoryCharge> MemoryBudget::charge(const std::shared_ptr<MemoryBudget>& budget, std::uint64_t bytes,
-                                               std::string_view what) {
+web::Result<MemoryCharge> MemoryBudget::charge(const std::shared_ptr<MemoryBudget>& budget,
+                                               std::uint64_t bytes, std::string_view what) {
   std::lock_guard guard(budget->lock_);
   if (bytes > budget->limit_ - budget->used_) {
-    return web::make_error("the page's memory budget of " + std::to_string(budget->limit_) + " bytes does not hold " +
-                           std::string(what) + " (" + std::to_string(bytes) + " bytes; " +
-                           std::to_string(budget->used_) + " in use): close resources the page no longer needs");
+    return web::make_error("the page's memory budget of " + std::to_string(budget->limit_) +
+                           " bytes does not hold " + std::string(what) + " (" +
+                           std::to_string(bytes) + " bytes; " + std::to_string(budget->used_) +
+                           " in use): close resources the page no longer needs");
   }
   budget->used_ += bytes;
   return MemoryCharge(budget, bytes);
@@ -94,7 +95,8 @@ std::size_t ResourceTable::size() const {
 std::shared_ptr<ResourceTable> ResourceTables::of(std::string_view webview_label) {
   std::lock_guard guard(lock_);
   auto found = tables_.find(webview_label);
-  if (found == tables_.end()) found = tables_.emplace(std::string(webview_label), std::make_shared<ResourceTable>()).first;
+  if (found == tables_.end())
+    found = tables_.emplace(std::string(webview_label), std::make_shared<ResourceTable>()).first;
   return found->second;
 }
 

@@ -1,7 +1,7 @@
 // The page's resource table: objects the page holds by a numeric id (menus, menu items, images)
 // while the host keeps the object itself. One table per web view, with a memory budget;
-// "plugin:resources|close" releases any entry. An object stays alive while something else still holds it (a menu shown as a window's
-// menu bar keeps its items after the page closed their ids).
+// "plugin:resources|close" releases any entry. An object stays alive while something else still
+// holds it (a menu shown as a window's menu bar keeps its items after the page closed their ids).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,8 @@ class MemoryBudget;
 class MemoryCharge {
  public:
   MemoryCharge() = default;
-  MemoryCharge(std::shared_ptr<MemoryBudget> budget, std::uint64_t bytes) : budget_(std::move(budget)), bytes_(bytes) {}
+  MemoryCharge(std::shared_ptr<MemoryBudget> budget, std::uint64_t bytes)
+      : budget_(std::move(budget)), bytes_(bytes) {}
   MemoryCharge(MemoryCharge&& other) noexcept;
   MemoryCharge& operator=(MemoryCharge&& other) noexcept;
   MemoryCharge(const MemoryCharge&) = delete;
@@ -58,8 +59,8 @@ class MemoryBudget {
   explicit MemoryBudget(std::uint64_t limit) : limit_(limit) {}
   // A share of `bytes`, or an error naming what is in use when it would take the total past the
   // limit. `what` says what the memory is for.
-  static web::Result<MemoryCharge> charge(const std::shared_ptr<MemoryBudget>& budget, std::uint64_t bytes,
-                                          std::string_view what);
+  static web::Result<MemoryCharge> charge(const std::shared_ptr<MemoryBudget>& budget,
+                                          std::uint64_t bytes, std::string_view what);
   [[nodiscard]] std::uint64_t in_use() const;
   void give_back(std::uint64_t bytes) noexcept;
 

@@ -27,10 +27,13 @@ std::optional<Json> json_object_insert(Json::object_t& object, std::string key, 
   return insert_or_displace(object, std::move(key), std::move(value));
 }
 
-std::optional<Json> plugin_settings_insert(PluginSettings& settings, std::string plugin_name, Json value) {
+std::optional<Json> plugin_settings_insert(PluginSettings& settings, std::string plugin_name,
+                                           Json value) {
   return insert_or_displace(settings, std::move(plugin_name), std::move(value));
 }
 
-std::filesystem::path path_from_text(std::string_view text) { return std::filesystem::path(std::string(text)); }
+std::filesystem::path path_from_text(std::string_view text) {
+  return std::filesystem::path(std::string(text));
+}
 
 }  // namespace vex::app

@@ -17,7 +17,8 @@
 namespace vex::app {
 
 // A content-security policy: one policy text, or directive name -> sources.
-using ContentSecurityPolicy = std::variant<std::string, std::map<std::string, std::vector<std::string>>>;
+using ContentSecurityPolicy =
+    std::variant<std::string, std::map<std::string, std::vector<std::string>>>;
 
 struct PathScopeLists {
   std::vector<std::filesystem::path> allow;
@@ -129,8 +130,8 @@ struct ShipOfflineInstaller {
 struct PinnedRuntime {
   std::filesystem::path path;
 };
-using WebviewRuntimeInstall =
-    std::variant<SkipInstall, FetchBootstrapper, ShipBootstrapper, ShipOfflineInstaller, PinnedRuntime>;
+using WebviewRuntimeInstall = std::variant<SkipInstall, FetchBootstrapper, ShipBootstrapper,
+                                           ShipOfflineInstaller, PinnedRuntime>;
 
 struct WindowsPackaging {
   std::optional<std::string> sign_digest;
@@ -202,7 +203,8 @@ IosPackaging default_ios_packaging();
 
 // Insert under a key; each gives back the value displaced, if any.
 std::optional<Json> json_object_insert(Json::object_t& object, std::string key, Json value);
-std::optional<Json> plugin_settings_insert(PluginSettings& settings, std::string plugin_name, Json value);
+std::optional<Json> plugin_settings_insert(PluginSettings& settings, std::string plugin_name,
+                                           Json value);
 
 struct ShellConfiguration {
   std::optional<std::string> schema_ref;

@@ -20,8 +20,8 @@ using Definition = WindowDefinition;
 // ---- values ---------------------------------------------------------------------------------
 
 Error wrong_type(std::string_view key, std::string_view expected, const Json& value) {
-  return web::make_error("invalid window key `" + std::string(key) + "`: expected " + std::string(expected) +
-                         ", found " + value.type_name());
+  return web::make_error("invalid window key `" + std::string(key) + "`: expected " +
+                         std::string(expected) + ", found " + value.type_name());
 }
 
 Error invalid_value(std::string_view key, std::string_view problem) {
@@ -47,8 +47,9 @@ Result<std::string> as_text(const Json& value, std::string_view key) {
 
 Result<std::uint8_t> as_byte(const Json& value, std::string_view key) {
   if (!value.is_number_integer()) return wrong_type(key, "a whole number from 0 to 255", value);
-  if (value.is_number_unsigned() ? value.get<std::uint64_t>() > 255 : (value.get<std::int64_t>() < 0 ||
-                                                                       value.get<std::int64_t>() > 255)) {
+  if (value.is_number_unsigned()
+          ? value.get<std::uint64_t>() > 255
+          : (value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 255)) {
     return invalid_value(key, "expected a whole number from 0 to 255, found " + value.dump());
   }
   return static_cast<std::uint8_t>(value.get<std::int64_t>());
@@ -85,18 +86,23 @@ Result<Color> as_color(const Json& value, std::string_view key) {
   if (value.is_string()) {
     const std::string text = value.get<std::string>();
     const std::string_view digits = std::string_view(text).substr(text.empty() ? 0 : 1);
-    if (text.empty() || text[0] != '#' || (digits.size() != 3 && digits.size() != 6 && digits.size() != 8)) {
-      return invalid_value(key, "expected \"#rgb\", \"#rrggbb\" or \"#rrggbbaa\", found \"" + text + "\"");
+    if (text.empty() || text[0] != '#' ||
+        (digits.size() != 3 && digits.size() != 6 && digits.size() != 8)) {
+      return invalid_value(
+          key, "expected \"#rgb\", \"#rrggbb\" or \"#rrggbbaa\", found \"" + text + "\"");
     }
     for (char c : digits) {
-      if (hex_digit(c) < 0) return invalid_value(key, "`" + text + "` holds a character that is not a hex digit");
+      if (hex_digit(c) < 0)
+        return invalid_value(key, "`" + text + "` holds a character that is not a hex digit");
     }
     Color color{0, 0, 0, 255};
     if (digits.size() == 3) {
-      for (std::size_t i = 0; i < 3; ++i) color[i] = static_cast<std::uint8_t>(hex_digit(digits[i]) * 17);
+      for (std::size_t i = 0; i < 3; ++i)
+        color[i] = static_cast<std::uint8_t>(hex_digit(digits[i]) * 17);
     } else {
       for (std::size_t i = 0; i < digits.size() / 2; ++i) {
-        color[i] = static_cast<std::uint8_t>(hex_digit(digits[2 * i]) * 16 + hex_digit(digits[2 * i + 1]));
+        color[i] =
+            static_cast<std::uint8_t>(hex_digit(digits[2 * i]) * 16 + hex_digit(digits[2 * i + 1]));
       }
     }
     return color;
@@ -130,20 +136,24 @@ Result<Enum> as_enum(const Json& value, std::string_view key,
     if (name == text) return member;
   }
   std::string expected;
-  for (const auto& [name, member] : names) expected += (expected.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+  for (const auto& [name, member] : names)
+    expected += (expected.empty() ? "\"" : ", \"") + std::string(name) + "\"";
   return invalid_value(key, "unknown value \"" + text + "\", expected one of " + expected);
 }
 
-constexpr std::array<std::pair<std::string_view, WindowTheme>, 2> theme_names = {{
-    {"light", WindowTheme::light}, {"dark", WindowTheme::dark}}};
-constexpr std::array<std::pair<std::string_view, TitleBarStyle>, 3> title_bar_style_names = {{
-    {"visible", TitleBarStyle::visible}, {"transparent", TitleBarStyle::transparent},
-    {"overlay", TitleBarStyle::overlay}}};
-constexpr std::array<std::pair<std::string_view, BackgroundThrottling>, 3> background_throttling_names = {{
-    {"disabled", BackgroundThrottling::disabled}, {"suspend", BackgroundThrottling::suspend},
-    {"throttle", BackgroundThrottling::throttle}}};
-constexpr std::array<std::pair<std::string_view, ScrollBarStyle>, 2> scroll_bar_style_names = {{
-    {"default", ScrollBarStyle::default_style}, {"fluentOverlay", ScrollBarStyle::fluent_overlay}}};
+constexpr std::array<std::pair<std::string_view, WindowTheme>, 2> theme_names = {
+    {{"light", WindowTheme::light}, {"dark", WindowTheme::dark}}};
+constexpr std::array<std::pair<std::string_view, TitleBarStyle>, 3> title_bar_style_names = {
+    {{"visible", TitleBarStyle::visible},
+     {"transparent", TitleBarStyle::transparent},
+     {"overlay", TitleBarStyle::overlay}}};
+constexpr std::array<std::pair<std::string_view, BackgroundThrottling>, 3>
+    background_throttling_names = {{{"disabled", BackgroundThrottling::disabled},
+                                    {"suspend", BackgroundThrottling::suspend},
+                                    {"throttle", BackgroundThrottling::throttle}}};
+constexpr std::array<std::pair<std::string_view, ScrollBarStyle>, 2> scroll_bar_style_names = {
+    {{"default", ScrollBarStyle::default_style},
+     {"fluentOverlay", ScrollBarStyle::fluent_overlay}}};
 
 // ---- one reader per kind of key ---------------------------------------------------------------
 
@@ -213,18 +223,21 @@ Result<void> read_url(const Json& value, std::string_view key, Definition& defin
   return {};
 }
 
-Result<void> read_prevent_overflow(const Json& value, std::string_view key, Definition& definition) {
+Result<void> read_prevent_overflow(const Json& value, std::string_view key,
+                                   Definition& definition) {
   if (value.is_boolean()) {
     definition.prevent_overflow = PreventOverflow{value.get<bool>()};
     return {};
   }
-  if (!value.is_object()) return wrong_type(key, "true, false or an object with width and height", value);
+  if (!value.is_object())
+    return wrong_type(key, "true, false or an object with width and height", value);
   static constexpr std::array<std::string_view, 2> names = {"width", "height"};
   auto members = object_members(value, key, names);
   if (!members) return std::move(members).error();
   OverflowMargin margin;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if ((*members)[i] == nullptr) return invalid_value(key, "missing member `" + std::string(names[i]) + "`");
+    if ((*members)[i] == nullptr)
+      return invalid_value(key, "missing member `" + std::string(names[i]) + "`");
     auto number = as_number(*(*members)[i], member_key(key, names[i]));
     if (!number) return std::move(number).error();
     (i == 0 ? margin.width : margin.height) = *number;
@@ -247,13 +260,15 @@ Result<void> read_title_bar_style(const Json& value, std::string_view key, Defin
   return {};
 }
 
-Result<void> read_traffic_light_position(const Json& value, std::string_view key, Definition& definition) {
+Result<void> read_traffic_light_position(const Json& value, std::string_view key,
+                                         Definition& definition) {
   static constexpr std::array<std::string_view, 2> names = {"x", "y"};
   auto members = object_members(value, key, names);
   if (!members) return std::move(members).error();
   LogicalPosition position;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if ((*members)[i] == nullptr) return invalid_value(key, "missing member `" + std::string(names[i]) + "`");
+    if ((*members)[i] == nullptr)
+      return invalid_value(key, "missing member `" + std::string(names[i]) + "`");
     auto number = as_number(*(*members)[i], member_key(key, names[i]));
     if (!number) return std::move(number).error();
     (i == 0 ? position.x : position.y) = *number;
@@ -304,14 +319,16 @@ Result<void> read_proxy_url(const Json& value, std::string_view key, Definition&
   return {};
 }
 
-Result<void> read_background_color(const Json& value, std::string_view key, Definition& definition) {
+Result<void> read_background_color(const Json& value, std::string_view key,
+                                   Definition& definition) {
   auto color = as_color(value, key);
   if (!color) return std::move(color).error();
   definition.background_color = *color;
   return {};
 }
 
-Result<void> read_background_throttling(const Json& value, std::string_view key, Definition& definition) {
+Result<void> read_background_throttling(const Json& value, std::string_view key,
+                                        Definition& definition) {
   auto throttling = as_enum(value, key, background_throttling_names);
   if (!throttling) return std::move(throttling).error();
   definition.background_throttling = *throttling;
@@ -325,7 +342,8 @@ Result<void> read_data_directory(const Json& value, std::string_view key, Defini
   return {};
 }
 
-Result<void> read_data_store_identifier(const Json& value, std::string_view key, Definition& definition) {
+Result<void> read_data_store_identifier(const Json& value, std::string_view key,
+                                        Definition& definition) {
   if (!value.is_array()) return wrong_type(key, "a list of 16 numbers from 0 to 255", value);
   if (value.size() != 16) {
     return invalid_value(key, "expected 16 numbers, found " + std::to_string(value.size()));
@@ -340,14 +358,16 @@ Result<void> read_data_store_identifier(const Json& value, std::string_view key,
   return {};
 }
 
-Result<void> read_scroll_bar_style(const Json& value, std::string_view key, Definition& definition) {
+Result<void> read_scroll_bar_style(const Json& value, std::string_view key,
+                                   Definition& definition) {
   auto style = as_enum(value, key, scroll_bar_style_names);
   if (!style) return std::move(style).error();
   definition.scroll_bar_style = *style;
   return {};
 }
 
-// ---- the keys -------------------------------------------------------------------------------------
+// ---- the keys
+// -------------------------------------------------------------------------------------
 
 struct WindowKey {
   std::string_view name;                    // camelCase
@@ -385,7 +405,9 @@ constexpr std::array<WindowKey, window_definition_key_count> window_keys = {{
     {"decorations", {}, read_flag<&Definition::decorations>},
     {"alwaysOnBottom", {"always-on-bottom"}, read_flag<&Definition::always_on_bottom>},
     {"alwaysOnTop", {"always-on-top"}, read_flag<&Definition::always_on_top>},
-    {"visibleOnAllWorkspaces", {"visible-on-all-workspaces"}, read_flag<&Definition::visible_on_all_workspaces>},
+    {"visibleOnAllWorkspaces",
+     {"visible-on-all-workspaces"},
+     read_flag<&Definition::visible_on_all_workspaces>},
     {"contentProtected", {"content-protected"}, read_flag<&Definition::content_protected>},
     {"skipTaskbar", {"skip-taskbar"}, read_flag<&Definition::skip_taskbar>},
     {"windowClassname", {}, read_optional_text<&Definition::window_classname>},
@@ -394,22 +416,29 @@ constexpr std::array<WindowKey, window_definition_key_count> window_keys = {{
     {"trafficLightPosition", {"traffic-light-position"}, read_traffic_light_position},
     {"hiddenTitle", {"hidden-title"}, read_flag<&Definition::hidden_title>},
     {"acceptFirstMouse", {"accept-first-mouse"}, read_flag<&Definition::accept_first_mouse>},
-    {"tabbingIdentifier", {"tabbing-identifier"}, read_optional_text<&Definition::tabbing_identifier>},
-    {"additionalBrowserArgs", {"additional-browser-args"}, read_optional_text<&Definition::additional_browser_args>},
+    {"tabbingIdentifier",
+     {"tabbing-identifier"},
+     read_optional_text<&Definition::tabbing_identifier>},
+    {"additionalBrowserArgs",
+     {"additional-browser-args"},
+     read_optional_text<&Definition::additional_browser_args>},
     {"shadow", {}, read_flag<&Definition::shadow>},
     {"windowEffects", {"window-effects"}, read_window_effects},
     {"incognito", {}, read_flag<&Definition::incognito>},
     {"parent", {}, read_optional_text<&Definition::parent>},
     {"proxyUrl", {"proxy-url"}, read_proxy_url},
     {"zoomHotkeysEnabled", {"zoom-hotkeys-enabled"}, read_flag<&Definition::zoom_hotkeys_enabled>},
-    {"browserExtensionsEnabled", {"browser-extensions-enabled"}, read_flag<&Definition::browser_extensions_enabled>},
+    {"browserExtensionsEnabled",
+     {"browser-extensions-enabled"},
+     read_flag<&Definition::browser_extensions_enabled>},
     {"useHttpsScheme", {"use-https-scheme"}, read_flag<&Definition::use_https_scheme>},
     {"devtools", {}, read_optional_flag<&Definition::devtools>},
     {"backgroundColor", {"background-color"}, read_background_color},
     {"backgroundThrottling", {"background-throttling"}, read_background_throttling},
     {"javascriptDisabled", {"javascript-disabled"}, read_flag<&Definition::javascript_disabled>},
     {"allowLinkPreview", {"allow-link-preview"}, read_flag<&Definition::allow_link_preview>},
-    {"disableInputAccessoryView", {"disable-input-accessory-view", "disable_input_accessory_view"},
+    {"disableInputAccessoryView",
+     {"disable-input-accessory-view", "disable_input_accessory_view"},
      read_flag<&Definition::disable_input_accessory_view>},
     {"dataDirectory", {"data-directory"}, read_data_directory},
     {"dataStoreIdentifier", {"data-store-identifier"}, read_data_store_identifier},
@@ -440,27 +469,32 @@ web::Result<WindowDefinition> read_window_definition(const Json& description) {
     if (key == nullptr) return web::make_error("unknown window key `" + name + "`");
     auto& spelling = seen[static_cast<std::size_t>(key - window_keys.data())];
     if (!spelling.empty()) {
-      return web::make_error("window key `" + std::string(key->name) + "` given twice, as `" + std::string(spelling) +
-                             "` and as `" + name + "`");
+      return web::make_error("window key `" + std::string(key->name) + "` given twice, as `" +
+                             std::string(spelling) + "` and as `" + name + "`");
     }
-    spelling = name;  // a view into `description`, which outlives this loop
+    spelling = name;                // a view into `description`, which outlives this loop
     if (value.is_null()) continue;  // left out: the default stays
     if (auto read = key->read(value, name, definition); !read) return std::move(read).error();
   }
   return definition;
 }
 
-web::Result<std::string> resolve_window_url(const WindowDefinition& definition, const FrontEndSource& front_end) {
-  if (const auto* external = std::get_if<ExternalUrl>(&definition.url)) return std::string(external->url.href());
-  if (const auto* custom = std::get_if<CustomProtocolUrl>(&definition.url)) return std::string(custom->url.href());
+web::Result<std::string> resolve_window_url(const WindowDefinition& definition,
+                                            const FrontEndSource& front_end) {
+  if (const auto* external = std::get_if<ExternalUrl>(&definition.url))
+    return std::string(external->url.href());
+  if (const auto* custom = std::get_if<CustomProtocolUrl>(&definition.url))
+    return std::string(custom->url.href());
   const std::string path = std::get<AppContentPath>(definition.url).path.generic_string();
   const auto* remote = std::get_if<RemoteUrl>(&front_end);
   if (remote == nullptr) {
-    return web::make_error("the window address `" + path + "` is a content path, but the front-end location is not a URL");
+    return web::make_error("the window address `" + path +
+                           "` is a content path, but the front-end location is not a URL");
   }
   if (path == "index.html") return std::string(remote->url.href());
   auto joined = web::parse_url(path, &remote->url);
-  if (!joined) return web::make_error("invalid window address `" + path + "`: " + joined.error().description);
+  if (!joined)
+    return web::make_error("invalid window address `" + path + "`: " + joined.error().description);
   return std::string(joined->href());
 }
 

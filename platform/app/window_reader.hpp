@@ -35,6 +35,7 @@ web::Result<WindowDefinition> read_window_definition(const Json& description);
 // itself; any other content path is resolved against it as a relative URL; an external or
 // custom-protocol URL is used as it stands. A content path needs a front-end location that is a
 // URL.
-web::Result<std::string> resolve_window_url(const WindowDefinition& definition, const FrontEndSource& front_end);
+web::Result<std::string> resolve_window_url(const WindowDefinition& definition,
+                                            const FrontEndSource& front_end);
 
 }  // namespace vex::app

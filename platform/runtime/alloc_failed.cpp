@@ -26,4 +26,3 @@ void alloc_failed(std::size_t size) noexcept {
 }
 
 }  // namespace vex::rt
-

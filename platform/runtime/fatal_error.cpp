@@ -47,7 +47,8 @@ std::string_view current_thread_name() noexcept {
   return {thread_name, thread_name_size};
 }
 
-void raise_fatal_error(std::string_view message, std::string_view error, std::source_location location) {
+void raise_fatal_error(std::string_view message, std::string_view error,
+                       std::source_location location) {
   std::string payload;
   payload.reserve(message.size() + 2 + error.size());
   payload.append(message).append(": ").append(error);

@@ -4,8 +4,8 @@
 //
 // Fatal errors: `raise_fatal_error` reports on standard error and throws a `FatalError`, which
 // unwinds to the top of the thread. There the run time stops it: on the main thread
-// `start_runtime_and_call_main` gives exit code 101; on a thread of `spawn_named_thread` the fact is
-// recorded as the thread's outcome, which `join_thread` hands to the thread that waits.
+// `start_runtime_and_call_main` gives exit code 101; on a thread of `spawn_named_thread` the fact
+// is recorded as the thread's outcome, which `join_thread` hands to the thread that waits.
 #pragma once
 
 #include <pthread.h>
@@ -64,8 +64,9 @@ struct FatalError {
 
 // Reports "thread '<name>' panicked at <file>:<line>:<column>:" and then "<message>: <error>" on
 // standard error, then unwinds to the top of the calling thread.
-[[noreturn]] void raise_fatal_error(std::string_view message, std::string_view error,
-                                    std::source_location location = std::source_location::current());
+[[noreturn]] void raise_fatal_error(
+    std::string_view message, std::string_view error,
+    std::source_location location = std::source_location::current());
 
 // The calling thread's name in the run time's registry: "main", the name given to
 // spawn_named_thread, or "<unnamed>" for a thread the run time did not start.
@@ -83,7 +84,8 @@ template <class T>
 class ThreadOutcome {
  public:
   explicit ThreadOutcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  explicit ThreadOutcome(ThreadPanicked panicked) : state_(std::in_place_index<1>, std::move(panicked)) {}
+  explicit ThreadOutcome(ThreadPanicked panicked)
+      : state_(std::in_place_index<1>, std::move(panicked)) {}
 
   [[nodiscard]] bool has_value() const noexcept { return state_.index() == 0; }
   [[nodiscard]] bool panicked() const noexcept { return state_.index() == 1; }
@@ -101,7 +103,7 @@ namespace detail {
 class ThreadMain {
  public:
   virtual ~ThreadMain() = default;
-  virtual void run() = 0;                                  // may unwind with FatalError
+  virtual void run() = 0;  // may unwind with FatalError
   virtual void record_panic(std::string message) noexcept = 0;
 };
 
@@ -165,7 +167,9 @@ class ThreadHandle {
 // system shows no more) with `stack_size` bytes of stack reserved (not committed), running `body`,
 // which the thread owns. Gives the handle, or the operating system's error.
 template <class Body, class T = std::invoke_result_t<Body&&>>
-web::Result<ThreadHandle<T>> spawn_named_thread(std::string name, std::size_t stack_size, Body body) {
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the name moves on to the thread
+web::Result<ThreadHandle<T>> spawn_named_thread(std::string name, std::size_t stack_size,
+                                                Body body) {
   static_assert(!std::is_void_v<T>, "a thread body gives a value");
   auto shared = std::make_shared<detail::SharedOutcome<T>>();
   auto main = std::make_unique<detail::TypedThreadMain<T, Body>>(shared, std::move(body));
@@ -182,7 +186,8 @@ ThreadOutcome<T> join_thread(ThreadHandle<T> handle,
   auto shared = std::move(handle.shared_);
   detail::join_native_thread(handle.thread_, location);
   // The thread stored its outcome before it ended; the join orders that store before this read.
-  if (!shared->outcome) return ThreadOutcome<T>(ThreadPanicked{"the thread ended without an outcome"});
+  if (!shared->outcome)
+    return ThreadOutcome<T>(ThreadPanicked{"the thread ended without an outcome"});
   return std::move(*shared->outcome);
 }
 

@@ -81,11 +81,11 @@ void* install_alternate_stack(std::size_t& mapping_size) {
   if ((current.ss_flags & SS_DISABLE) == 0) return nullptr;  // someone else gave it one
 
   const std::size_t page = page_size();
-  const std::size_t usable =
-      round_up(std::max<std::size_t>(overflow_report_stack_size, static_cast<std::size_t>(SIGSTKSZ)), page);
+  const std::size_t usable = round_up(
+      std::max<std::size_t>(overflow_report_stack_size, static_cast<std::size_t>(SIGSTKSZ)), page);
   mapping_size = page + usable;
-  void* mapping = ::mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
-                         -1, 0);
+  void* mapping = ::mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
   // The lowest page guards the signal stack itself.
   ::mprotect(mapping, page, PROT_NONE);

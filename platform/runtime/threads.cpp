@@ -23,7 +23,8 @@ struct ThreadStart {
 };
 
 // Runs the body, stopping a fatal error (already reported where it was raised) at the top of the
-// thread and recording it as the outcome; any other exception is reported and recorded the same way.
+// thread and recording it as the outcome; any other exception is reported and recorded the same
+// way.
 void run_under_top_level_handler(ThreadMain& main) {
   try {
     main.run();
@@ -63,7 +64,8 @@ web::Result<pthread_t> start_native_thread(std::string name, std::size_t stack_s
   reserve = (reserve + page - 1) / page * page;
 
   pthread_attr_t attributes;
-  if (int code = ::pthread_attr_init(&attributes); code != 0) return web::make_error(os_error_text(code));
+  if (int code = ::pthread_attr_init(&attributes); code != 0)
+    return web::make_error(os_error_text(code));
   if (int code = ::pthread_attr_setstacksize(&attributes, reserve); code != 0) {
     ::pthread_attr_destroy(&attributes);
     return web::make_error(os_error_text(code));
@@ -73,7 +75,7 @@ web::Result<pthread_t> start_native_thread(std::string name, std::size_t stack_s
   int code = ::pthread_create(&thread, &attributes, thread_entry, start.get());
   ::pthread_attr_destroy(&attributes);
   if (code != 0) return web::make_error(os_error_text(code));  // the body is released unrun
-  start.release();  // now the new thread's
+  start.release();                                             // now the new thread's
   return thread;
 }
 

@@ -2,7 +2,8 @@
 // (https://url.spec.whatwg.org/#percent-encoded-bytes) and the code point classes the parser asks
 // about, as 256-entry tables built at compile time. The parser works on UTF-8 bytes: every class
 // below is defined on ASCII, and every byte of a multi-byte sequence (0x80 and above) is in each
-// percent-encode set, so encoding byte by byte equals "UTF-8 percent-encode" code point by code point.
+// percent-encode set, so encoding byte by byte equals "UTF-8 percent-encode" code point by code
+// point.
 #pragma once
 
 #include <array>
@@ -83,7 +84,9 @@ constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_hex_digit(char c) noexcept {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-constexpr bool is_ascii_alphanumeric(char c) noexcept { return is_ascii_alpha(c) || is_ascii_digit(c); }
+constexpr bool is_ascii_alphanumeric(char c) noexcept {
+  return is_ascii_alpha(c) || is_ascii_digit(c);
+}
 constexpr char to_ascii_lower(char c) noexcept {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
@@ -114,7 +117,8 @@ inline void percent_encode_append(std::string& out, std::string_view input, cons
 }
 
 // Index of the first byte of `input` at or after `from` that is in `set`, or input.size().
-constexpr std::size_t find_first_in(std::string_view input, std::size_t from, const ByteTable& set) noexcept {
+constexpr std::size_t find_first_in(std::string_view input, std::size_t from,
+                                    const ByteTable& set) noexcept {
   for (std::size_t i = from; i < input.size(); ++i) {
     if (in_set(set, input[i])) return i;
   }
@@ -130,14 +134,17 @@ inline constexpr ByteTable host_delimiters_special = detail::only(":/\\?#[]");
 inline constexpr ByteTable host_delimiters = detail::only(":/?#[]");
 inline constexpr ByteTable opaque_path_delimiters = detail::only("?# ");
 
-// https://url.spec.whatwg.org/#percent-decode: "%XX" with two hex digits becomes the byte; any other
+// https://url.spec.whatwg.org/#percent-decode: "%XX" with two hex digits becomes the byte; any
+// other
 // "%" stays as it is.
 inline std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex_digit(input[i + 1]) && is_ascii_hex_digit(input[i + 2])) {
-      out.push_back(static_cast<char>(hex_value_unsafe(input[i + 1]) * 16 + hex_value_unsafe(input[i + 2])));
+    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex_digit(input[i + 1]) &&
+        is_ascii_hex_digit(input[i + 2])) {
+      out.push_back(
+          static_cast<char>(hex_value_unsafe(input[i + 1]) * 16 + hex_value_unsafe(input[i + 2])));
       i += 2;
     } else {
       out.push_back(input[i]);

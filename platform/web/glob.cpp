@@ -9,8 +9,8 @@ namespace vex::web {
 namespace {
 
 Error glob_error(std::string_view pattern, std::size_t offset, std::string_view what) {
-  return make_error("invalid glob \"" + std::string(pattern) + "\": " + std::string(what) + " at byte " +
-                    std::to_string(offset));
+  return make_error("invalid glob \"" + std::string(pattern) + "\": " + std::string(what) +
+                    " at byte " + std::to_string(offset));
 }
 
 }  // namespace
@@ -34,7 +34,8 @@ Result<Glob> Glob::compile(std::string_view pattern) {
   while (pos < pattern.size()) {
     const char c = pattern[pos];
     if (c == '\\') {
-      if (pos + 1 == pattern.size()) return glob_error(pattern, pos, "trailing \"\\\" escapes nothing");
+      if (pos + 1 == pattern.size())
+        return glob_error(pattern, pos, "trailing \"\\\" escapes nothing");
       const std::size_t length = utf8::decode_unsafe(pattern, pos + 1).length;
       append_literal(pattern.substr(pos + 1, length));
       pos += 1 + length;
@@ -100,8 +101,9 @@ Result<Glob> Glob::compile(std::string_view pattern) {
 
 bool Glob::class_admits(const Token& token, char32_t c) noexcept {
   const bool in = c != utf8::invalid &&
-                  std::any_of(token.ranges.begin(), token.ranges.end(),
-                              [c](const auto& range) { return range.first <= c && c <= range.second; });
+                  std::any_of(token.ranges.begin(), token.ranges.end(), [c](const auto& range) {
+                    return range.first <= c && c <= range.second;
+                  });
   return in != token.negated;
 }
 

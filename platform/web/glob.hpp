@@ -27,9 +27,9 @@ class Glob {
   struct Token {
     enum class Kind : unsigned char { literal, any_char, any_run, char_class };
     Kind kind = Kind::literal;
-    std::string literal;                            // Kind::literal: the bytes to compare
+    std::string literal;                                // Kind::literal: the bytes to compare
     std::vector<std::pair<char32_t, char32_t>> ranges;  // Kind::char_class: inclusive ranges
-    bool negated = false;                           // Kind::char_class: "[!...]" / "[^...]"
+    bool negated = false;                               // Kind::char_class: "[!...]" / "[^...]"
   };
 
   [[nodiscard]] static bool class_admits(const Token& token, char32_t c) noexcept;

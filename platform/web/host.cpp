@@ -51,8 +51,9 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) noexcept 
   return output;
 }
 
-// The parts of `input` strictly split on U+002E (.) (https://infra.spec.whatwg.org/#strictly-split),
-// at most 6 of them: `count` tells how many there are, up to 7 meaning "more than 6".
+// The parts of `input` strictly split on U+002E (.)
+// (https://infra.spec.whatwg.org/#strictly-split), at most 6 of them: `count` tells how many there
+// are, up to 7 meaning "more than 6".
 struct DotParts {
   std::array<std::string_view, 6> parts;
   std::size_t count = 0;
@@ -66,7 +67,8 @@ DotParts split_on_dots(std::string_view input) noexcept {
       out.count = out.parts.size() + 1;
       return out;
     }
-    out.parts[out.count++] = input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    out.parts[out.count++] =
+        input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (dot == std::string_view::npos) return out;
     start = dot + 1;
   }
@@ -121,7 +123,8 @@ Result<std::uint32_t> parse_ipv4(std::string_view input) {
   DotParts split = split_on_dots(input);
   // 2. If the last item in parts is the empty string, then: IPv4-empty-part validation error; if
   //    parts's size is greater than 1, then remove the last item from parts.
-  if (split.count <= split.parts.size() && split.parts[split.count - 1].empty() && split.count > 1) --split.count;
+  if (split.count <= split.parts.size() && split.parts[split.count - 1].empty() && split.count > 1)
+    --split.count;
   // 3. If parts's size is greater than 4, IPv4-too-many-parts validation error, return failure.
   if (split.count > 4) {
     return make_error("IPv4-too-many-parts: an IPv4 address has more than four parts");
@@ -240,13 +243,15 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
           if (at(pointer) == '.' && numbers_seen < 4) {
             ++pointer;
           } else {
-            return make_error("IPv4-in-IPv6-invalid-code-point: an embedded IPv4 address is malformed");
+            return make_error(
+                "IPv4-in-IPv6-invalid-code-point: an embedded IPv4 address is malformed");
           }
         }
         // 6.5.5.3. If c is not an ASCII digit, IPv4-in-IPv6-invalid-code-point validation error,
         //          return failure.
         if (at(pointer) == -1 || !chars::is_ascii_digit(input[pointer])) {
-          return make_error("IPv4-in-IPv6-invalid-code-point: an embedded IPv4 address is malformed");
+          return make_error(
+              "IPv4-in-IPv6-invalid-code-point: an embedded IPv4 address is malformed");
         }
         // 6.5.5.4. While c is an ASCII digit:
         while (at(pointer) != -1 && chars::is_ascii_digit(input[pointer])) {
@@ -258,20 +263,23 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
           if (ipv4_piece == -1) {
             ipv4_piece = number;
           } else if (ipv4_piece == 0) {
-            return make_error("IPv4-in-IPv6-invalid-code-point: an embedded IPv4 part has a leading zero");
+            return make_error(
+                "IPv4-in-IPv6-invalid-code-point: an embedded IPv4 part has a leading zero");
           } else {
             ipv4_piece = ipv4_piece * 10 + number;
           }
           // 3. If ipv4Piece is greater than 255, IPv4-in-IPv6-out-of-range-part validation error,
           //    return failure.
           if (ipv4_piece > 255) {
-            return make_error("IPv4-in-IPv6-out-of-range-part: an embedded IPv4 part is greater than 255");
+            return make_error(
+                "IPv4-in-IPv6-out-of-range-part: an embedded IPv4 part is greater than 255");
           }
           // 4. Increase pointer by 1.
           ++pointer;
         }
         // 6.5.5.5. Set address[pieceIndex] to address[pieceIndex] × 0x100 + ipv4Piece.
-        address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
+        address[piece_index] =
+            static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
         // 6.5.5.6. Increase numbersSeen by 1.
         ++numbers_seen;
         // 6.5.5.7. If numbersSeen is 2 or 4, then increase pieceIndex by 1.
@@ -419,7 +427,8 @@ Result<ParsedHost> parse_host(std::string_view input, bool is_opaque) {
   // 5. Let asciiDomain be the result of running domain to ASCII with domain and false.
   // 6. If asciiDomain is failure, then return failure.
   const bool has_percent = input.find('%') != std::string_view::npos;
-  auto ascii_domain = has_percent ? domain_to_ascii(chars::percent_decode(input)) : domain_to_ascii(input);
+  auto ascii_domain =
+      has_percent ? domain_to_ascii(chars::percent_decode(input)) : domain_to_ascii(input);
   if (!ascii_domain) return std::move(ascii_domain).error();
   // 7. If asciiDomain ends in a number, then return the result of IPv4 parsing asciiDomain.
   if (ends_in_a_number(*ascii_domain)) {

@@ -19,8 +19,8 @@ const UIDNA* uts46() noexcept {
     // CheckHyphens false (ICU has no flag for it: the hyphen errors are ignored below),
     // CheckBidi true, CheckJoiners true, UseSTD3ASCIIRules false, Transitional_Processing false,
     // VerifyDnsLength false (length errors ignored below).
-    const uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                             UIDNA_NONTRANSITIONAL_TO_UNICODE;
+    const uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                             UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
     UIDNA* opened = uidna_openUTS46(options, &status);
     return U_SUCCESS(status) ? opened : nullptr;
   }();
@@ -28,13 +28,14 @@ const UIDNA* uts46() noexcept {
 }
 
 // Errors that ICU reports but the URL Standard's options switch off: the hyphen rules
-// (CheckHyphens false) and the DNS length rules, which include empty labels (VerifyDnsLength false).
-constexpr uint32_t ignorable_errors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                      UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                      UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+// (CheckHyphens false) and the DNS length rules, which include empty labels (VerifyDnsLength
+// false).
+constexpr uint32_t ignorable_errors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-// True when ToASCII of `domain` is plain ASCII lower-casing: the domain is ASCII. UTS #46 as the URL
-// Standard uses it today keeps ASCII labels as they are, "xn--" labels with invalid Punycode
+// True when ToASCII of `domain` is plain ASCII lower-casing: the domain is ASCII. UTS #46 as the
+// URL Standard uses it today keeps ASCII labels as they are, "xn--" labels with invalid Punycode
 // included (the web-platform-tests vectors check "xn--", "xn--a" and "xn--pokxncvks"); ICU 72
 // implements an older UTS #46 that refuses such labels, so ASCII domains never reach ICU. This is
 // also the fast path that keeps the common case out of ICU.

@@ -19,7 +19,9 @@ class StringListReader final : public nlohmann::json_sax<nlohmann::json> {
   bool boolean(bool /*value*/) override { return refuse("a boolean"); }
   bool number_integer(number_integer_t /*value*/) override { return refuse("a number"); }
   bool number_unsigned(number_unsigned_t /*value*/) override { return refuse("a number"); }
-  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override { return refuse("a number"); }
+  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
+    return refuse("a number");
+  }
   bool binary(binary_t& /*value*/) override { return refuse("binary data"); }
   bool string(string_t& value) override {
     if (depth_ != 1) return refuse("a string");
@@ -47,8 +49,8 @@ class StringListReader final : public nlohmann::json_sax<nlohmann::json> {
  private:
   bool refuse(const char* what) {
     failure = depth_ == 0 ? std::string("expected a JSON array of strings, found ") + what
-                          : "element " + std::to_string(strings.size()) + " of the array is " + what +
-                                ", not a string";
+                          : "element " + std::to_string(strings.size()) + " of the array is " +
+                                what + ", not a string";
     return false;
   }
 
@@ -70,10 +72,11 @@ Result<std::vector<std::string>> parse_json_string_list(std::string_view text) {
   try {
     StringListReader reader;
     // strict: the whole text must be the one value, whitespace around it aside.
-    const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &reader,
-                                              nlohmann::json::input_format_t::json, /*strict=*/true);
+    const bool ok = nlohmann::json::sax_parse(
+        text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json, /*strict=*/true);
     if (!ok) {
-      return make_error(reader.failure.empty() ? std::string("not a JSON array of strings") : reader.failure);
+      return make_error(reader.failure.empty() ? std::string("not a JSON array of strings")
+                                               : reader.failure);
     }
     return std::move(reader.strings);
   } catch (const std::exception& e) {

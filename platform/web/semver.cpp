@@ -17,19 +17,23 @@ Error version_error(std::string_view text, const std::string& what) {
 }
 
 // <numeric identifier>: "0" or a digit 1-9 followed by digits, within 64 bits.
-Result<std::uint64_t> parse_numeric(std::string_view text, std::string_view part, const char* name) {
+Result<std::uint64_t> parse_numeric(std::string_view text, std::string_view part,
+                                    const char* name) {
   if (part.empty()) return version_error(text, std::string(name) + " is empty");
   if (!std::all_of(part.begin(), part.end(), is_digit)) {
-    return version_error(text, std::string(name) + " \"" + std::string(part) + "\" is not a number");
+    return version_error(text,
+                         std::string(name) + " \"" + std::string(part) + "\" is not a number");
   }
   if (part.size() > 1 && part.front() == '0') {
-    return version_error(text, std::string(name) + " \"" + std::string(part) + "\" has a leading zero");
+    return version_error(text,
+                         std::string(name) + " \"" + std::string(part) + "\" has a leading zero");
   }
   std::uint64_t value = 0;
   for (const char c : part) {
     const auto digit = static_cast<std::uint64_t>(c - '0');
     if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-      return version_error(text, std::string(name) + " \"" + std::string(part) + "\" does not fit in 64 bits");
+      return version_error(
+          text, std::string(name) + " \"" + std::string(part) + "\" does not fit in 64 bits");
     }
     value = value * 10 + digit;
   }
@@ -37,14 +41,16 @@ Result<std::uint64_t> parse_numeric(std::string_view text, std::string_view part
 }
 
 // Splits `part` at "." into identifiers, each non-empty and of [0-9A-Za-z-] only.
-Result<std::vector<std::string_view>> split_identifiers(std::string_view text, std::string_view part,
-                                                         const char* name) {
+Result<std::vector<std::string_view>> split_identifiers(std::string_view text,
+                                                        std::string_view part, const char* name) {
   std::vector<std::string_view> identifiers;
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = part.find('.', start);
-    const std::string_view identifier = part.substr(start, dot == std::string_view::npos ? part.npos : dot - start);
-    if (identifier.empty()) return version_error(text, std::string(name) + " has an empty identifier");
+    const std::string_view identifier =
+        part.substr(start, dot == std::string_view::npos ? part.npos : dot - start);
+    if (identifier.empty())
+      return version_error(text, std::string(name) + " has an empty identifier");
     if (!std::all_of(identifier.begin(), identifier.end(), is_identifier_char)) {
       return version_error(text, std::string(name) + " identifier \"" + std::string(identifier) +
                                      "\" holds a character other than [0-9A-Za-z-]");
@@ -81,13 +87,16 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
 
   // <version core> ::= <major> "." <minor> "." <patch>
   const std::size_t first_dot = rest.find('.');
-  const std::size_t second_dot = first_dot == std::string_view::npos ? first_dot : rest.find('.', first_dot + 1);
-  if (second_dot == std::string_view::npos || rest.find('.', second_dot + 1) != std::string_view::npos) {
+  const std::size_t second_dot =
+      first_dot == std::string_view::npos ? first_dot : rest.find('.', first_dot + 1);
+  if (second_dot == std::string_view::npos ||
+      rest.find('.', second_dot + 1) != std::string_view::npos) {
     return version_error(text, "expected MAJOR.MINOR.PATCH");
   }
   auto major = parse_numeric(text, rest.substr(0, first_dot), "major version");
   if (!major) return std::move(major).error();
-  auto minor = parse_numeric(text, rest.substr(first_dot + 1, second_dot - first_dot - 1), "minor version");
+  auto minor =
+      parse_numeric(text, rest.substr(first_dot + 1, second_dot - first_dot - 1), "minor version");
   if (!minor) return std::move(minor).error();
   auto patch = parse_numeric(text, rest.substr(second_dot + 1), "patch version");
   if (!patch) return std::move(patch).error();
@@ -112,13 +121,15 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
     // Build identifiers may have leading zeros ("+001" is valid).
     auto identifiers = split_identifiers(text, build, "build metadata");
     if (!identifiers) return std::move(identifiers).error();
-    for (const std::string_view identifier : *identifiers) version.build_metadata.emplace_back(identifier);
+    for (const std::string_view identifier : *identifiers)
+      version.build_metadata.emplace_back(identifier);
   }
   return version;
 }
 
 std::string SemanticVersion::to_string() const {
-  std::string out = std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch);
+  std::string out =
+      std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch);
   for (std::size_t i = 0; i < pre_release.size(); ++i) {
     out += i == 0 ? '-' : '.';
     if (const auto* number = std::get_if<std::uint64_t>(&pre_release[i])) {

@@ -30,8 +30,8 @@ struct SpecialScheme {
   std::string_view name;
   std::optional<std::uint16_t> default_port;
 };
-constexpr std::array<SpecialScheme, 6> special_schemes{{
-    {"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
+constexpr std::array<SpecialScheme, 6> special_schemes{
+    {{"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
 
 const SpecialScheme* find_special(std::string_view scheme) noexcept {
   for (const auto& special : special_schemes) {
@@ -112,7 +112,8 @@ struct UrlRecord {
     // 2. Let path be url's path.
     // 3. If url's scheme is "file", path's size is 1, and path[0] is a normalized Windows drive
     //    letter, then return.
-    if (scheme == "file" && path_has_one_segment() && is_normalized_windows_drive_letter(*first_segment())) {
+    if (scheme == "file" && path_has_one_segment() &&
+        is_normalized_windows_drive_letter(*first_segment())) {
       return;
     }
     // 4. Remove path's last item, if any.
@@ -155,9 +156,9 @@ UrlRecord UrlParser::record_of(const Url& url) {
 
 // https://url.spec.whatwg.org/#concept-url-serializer, recording where each component starts.
 Result<Url> UrlParser::serialize(const UrlRecord& record) {
-  const std::size_t most = record.scheme.size() + 4 + record.username.size() + record.password.size() + 2 +
-                           record.host.size() + 6 + 2 + record.path.size() +
-                           (record.query ? record.query->size() + 1 : 0) +
+  const std::size_t most = record.scheme.size() + 4 + record.username.size() +
+                           record.password.size() + 2 + record.host.size() + 6 + 2 +
+                           record.path.size() + (record.query ? record.query->size() + 1 : 0) +
                            (record.fragment ? record.fragment->size() + 1 : 0);
   // The standard sets no length limit; the offsets are 32-bit, so a serialisation that could reach
   // 4 GiB is the one URL this type cannot hold.
@@ -200,7 +201,8 @@ Result<Url> UrlParser::serialize(const UrlRecord& record) {
     // 3. If url's host is null, url does not have an opaque path, url's path's size is greater
     //    than 1, and url's path[0] is the empty string, then append U+002F (/) followed by U+002E
     //    (.) to output.
-    if (!record.opaque_path && record.path.size() >= 2 && record.path[0] == '/' && record.path[1] == '/') {
+    if (!record.opaque_path && record.path.size() >= 2 && record.path[0] == '/' &&
+        record.path[1] == '/') {
       out += "/.";
     }
   }
@@ -276,11 +278,13 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
   //     continue with the state machine.
   while (true) {
     // c: the code point at pointer (a UTF-8 byte here), or EOF (-1).
-    const int c = pointer < size ? static_cast<unsigned char>(input[static_cast<std::size_t>(pointer)]) : -1;
+    const int c =
+        pointer < size ? static_cast<unsigned char>(input[static_cast<std::size_t>(pointer)]) : -1;
     const char ch = static_cast<char>(c);
     switch (current) {
       case state::scheme_start: {
-        // 1. If c is an ASCII alpha, append c, lowercased, to buffer, and set state to scheme state.
+        // 1. If c is an ASCII alpha, append c, lowercased, to buffer, and set state to scheme
+        // state.
         if (c != -1 && chars::is_ascii_alpha(ch)) {
           buffer.push_back(chars::to_ascii_lower(ch));
           current = state::scheme;
@@ -345,7 +349,8 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
         //    missing-scheme-non-relative-URL validation error, return failure.
         if (base == nullptr || (base->opaque_path && c != '#')) {
           return make_error(
-              "missing-scheme-non-relative-URL: the input has no scheme and no base URL it could be relative to");
+              "missing-scheme-non-relative-URL: the input has no scheme and no base URL it could "
+              "be relative to");
         }
         if (base->opaque_path && c == '#') {
           // 2. Otherwise, if base has an opaque path and c is U+0023 (#), set url's scheme to
@@ -539,7 +544,8 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
           const std::size_t end = chars::find_first_in(
               input, static_cast<std::size_t>(pointer) + 1,
               special ? chars::authority_delimiters_special : chars::authority_delimiters);
-          buffer.append(input.substr(static_cast<std::size_t>(pointer), end - static_cast<std::size_t>(pointer)));
+          buffer.append(input.substr(static_cast<std::size_t>(pointer),
+                                     end - static_cast<std::size_t>(pointer)));
           pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
@@ -590,8 +596,10 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
           const std::size_t end = chars::find_first_in(
-              input, static_cast<std::size_t>(pointer) + 1, special ? chars::host_delimiters_special : chars::host_delimiters);
-          buffer.append(input.substr(static_cast<std::size_t>(pointer), end - static_cast<std::size_t>(pointer)));
+              input, static_cast<std::size_t>(pointer) + 1,
+              special ? chars::host_delimiters_special : chars::host_delimiters);
+          buffer.append(input.substr(static_cast<std::size_t>(pointer),
+                                     end - static_cast<std::size_t>(pointer)));
           pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
@@ -676,7 +684,8 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
             url.query.reset();
             // 4.4.2. If the code point substring from pointer to the end of input does not start
             //        with a Windows drive letter, then shorten url's path.
-            if (!starts_with_windows_drive_letter(input.substr(static_cast<std::size_t>(pointer)))) {
+            if (!starts_with_windows_drive_letter(
+                    input.substr(static_cast<std::size_t>(pointer)))) {
               url.shorten_path();
             } else {
               // 4.4.3. Otherwise: file-invalid-Windows-drive-letter validation error; set url's
@@ -711,7 +720,8 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
             //        with a Windows drive letter and base's path[0] is a normalized Windows drive
             //        letter, then append base's path[0] to url's path.
             const auto base_first = base->first_segment();
-            if (!starts_with_windows_drive_letter(input.substr(static_cast<std::size_t>(pointer))) &&
+            if (!starts_with_windows_drive_letter(
+                    input.substr(static_cast<std::size_t>(pointer))) &&
                 base_first && is_normalized_windows_drive_letter(*base_first)) {
               url.append_segment(*base_first);
             }
@@ -838,10 +848,12 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
           //    the path percent-encode set and append the result to buffer. (Done for the whole
           //    run up to the next delimiter at once.)
           const std::size_t end = chars::find_first_in(
-              input, static_cast<std::size_t>(pointer) + 1, special ? chars::path_delimiters_special : chars::path_delimiters);
-          chars::percent_encode_append(
-              buffer, input.substr(static_cast<std::size_t>(pointer), end - static_cast<std::size_t>(pointer)),
-              chars::path_percent_encode_set);
+              input, static_cast<std::size_t>(pointer) + 1,
+              special ? chars::path_delimiters_special : chars::path_delimiters);
+          chars::percent_encode_append(buffer,
+                                       input.substr(static_cast<std::size_t>(pointer),
+                                                    end - static_cast<std::size_t>(pointer)),
+                                       chars::path_percent_encode_set);
           pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
@@ -871,11 +883,12 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
           //    percent-encode c using the C0 control percent-encode set and append the result to
           //    url's path.
           //    (Done for the whole run up to the next "?", "#" or space at once.)
-          const std::size_t end =
-              chars::find_first_in(input, static_cast<std::size_t>(pointer) + 1, chars::opaque_path_delimiters);
-          chars::percent_encode_append(
-              url.path, input.substr(static_cast<std::size_t>(pointer), end - static_cast<std::size_t>(pointer)),
-              chars::c0_control_percent_encode_set);
+          const std::size_t end = chars::find_first_in(input, static_cast<std::size_t>(pointer) + 1,
+                                                       chars::opaque_path_delimiters);
+          chars::percent_encode_append(url.path,
+                                       input.substr(static_cast<std::size_t>(pointer),
+                                                    end - static_cast<std::size_t>(pointer)),
+                                       chars::c0_control_percent_encode_set);
           pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
@@ -893,9 +906,9 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
         const std::size_t start = static_cast<std::size_t>(pointer);
         const std::size_t hash = input.find('#', start);
         const std::size_t end = hash == std::string_view::npos ? input.size() : hash;
-        chars::percent_encode_append(*url.query, input.substr(start, end - start),
-                                     special ? chars::special_query_percent_encode_set
-                                             : chars::query_percent_encode_set);
+        chars::percent_encode_append(
+            *url.query, input.substr(start, end - start),
+            special ? chars::special_query_percent_encode_set : chars::query_percent_encode_set);
         if (hash != std::string_view::npos) {
           pointer = static_cast<std::ptrdiff_t>(hash);
           url.fragment.emplace();
@@ -911,7 +924,8 @@ Result<Url> UrlParser::parse(std::string_view input, const Url* base_url) {
         //    using the fragment percent-encode set and append the result to url's fragment.
         // (Done for the rest of the input at once: nothing ends the fragment but EOF.)
         if (c != -1) {
-          chars::percent_encode_append(*url.fragment, input.substr(static_cast<std::size_t>(pointer)),
+          chars::percent_encode_append(*url.fragment,
+                                       input.substr(static_cast<std::size_t>(pointer)),
                                        chars::fragment_percent_encode_set);
           pointer = size;
         }
@@ -934,7 +948,8 @@ std::string_view Url::protocol() const noexcept {
 }
 
 std::string_view Url::scheme() const noexcept {
-  return protocol_end_ == 0 ? std::string_view() : std::string_view(buffer_).substr(0, protocol_end_ - 1);
+  return protocol_end_ == 0 ? std::string_view()
+                            : std::string_view(buffer_).substr(0, protocol_end_ - 1);
 }
 
 std::string_view Url::username() const noexcept {
@@ -943,7 +958,8 @@ std::string_view Url::username() const noexcept {
 }
 
 std::string_view Url::password() const noexcept {
-  if (host_kind_ == HostKind::none || username_end_ >= host_start_ || buffer_[username_end_] != ':') return {};
+  if (host_kind_ == HostKind::none || username_end_ >= host_start_ || buffer_[username_end_] != ':')
+    return {};
   return std::string_view(buffer_).substr(username_end_ + 1, host_start_ - username_end_ - 2);
 }
 
@@ -970,7 +986,8 @@ std::string_view Url::pathname() const noexcept {
 
 std::string_view Url::search() const noexcept {
   if (search_start_ == npos32) return {};
-  const std::uint32_t end = hash_start_ != npos32 ? hash_start_ : static_cast<std::uint32_t>(buffer_.size());
+  const std::uint32_t end =
+      hash_start_ != npos32 ? hash_start_ : static_cast<std::uint32_t>(buffer_.size());
   if (end - search_start_ <= 1) return {};
   return std::string_view(buffer_).substr(search_start_, end - search_start_);
 }
@@ -1014,34 +1031,40 @@ std::string Url::origin() const {
 bool Url::validate() const noexcept {
   const auto size = static_cast<std::uint32_t>(buffer_.size());
   if (protocol_end_ == 0 || protocol_end_ > size || buffer_[protocol_end_ - 1] != ':') return false;
-  if (!(protocol_end_ <= username_end_ && username_end_ <= host_start_ && host_start_ <= host_end_ &&
-        host_end_ <= pathname_start_ && pathname_start_ <= size)) {
+  if (!(protocol_end_ <= username_end_ && username_end_ <= host_start_ &&
+        host_start_ <= host_end_ && host_end_ <= pathname_start_ && pathname_start_ <= size)) {
     return false;
   }
   if (host_kind_ == HostKind::none) {
-    if (username_end_ != protocol_end_ || host_start_ != protocol_end_ || host_end_ != protocol_end_) return false;
+    if (username_end_ != protocol_end_ || host_start_ != protocol_end_ ||
+        host_end_ != protocol_end_)
+      return false;
     const std::uint32_t gap = pathname_start_ - host_end_;
     if (gap != 0 && !(gap == 2 && buffer_.compare(host_end_, 2, "/.") == 0)) return false;
   } else {
-    if (buffer_.compare(protocol_end_, 2, "//") != 0 || username_end_ < protocol_end_ + 2) return false;
+    if (buffer_.compare(protocol_end_, 2, "//") != 0 || username_end_ < protocol_end_ + 2)
+      return false;
     if ((host_kind_ == HostKind::empty) != (host_start_ == host_end_)) return false;
     if (host_start_ != username_end_ && buffer_[host_start_ - 1] != '@') return false;
     if (port_.has_value() != (host_end_ != pathname_start_)) return false;
     if (port_ && (buffer_[host_end_] != ':' || port() != std::to_string(*port_))) return false;
   }
-  if (search_start_ != npos32 && (search_start_ < pathname_start_ || search_start_ >= size ||
-                                  buffer_[search_start_] != '?')) {
+  if (search_start_ != npos32 &&
+      (search_start_ < pathname_start_ || search_start_ >= size || buffer_[search_start_] != '?')) {
     return false;
   }
   if (hash_start_ != npos32) {
     if (hash_start_ >= size || buffer_[hash_start_] != '#') return false;
-    if (hash_start_ < pathname_start_ || (search_start_ != npos32 && hash_start_ < search_start_)) return false;
+    if (hash_start_ < pathname_start_ || (search_start_ != npos32 && hash_start_ < search_start_))
+      return false;
   }
   if (!opaque_path_ && special_ && (pathname().empty() || pathname().front() != '/')) return false;
   return true;
 }
 
-Result<Url> parse_url(std::string_view input, const Url* base) { return UrlParser::parse(input, base); }
+Result<Url> parse_url(std::string_view input, const Url* base) {
+  return UrlParser::parse(input, base);
+}
 
 std::optional<std::string_view> url_host(const Url& url) noexcept {
   if (url.host_kind() == HostKind::none) return std::nullopt;

@@ -20,7 +20,7 @@ class Url {
  public:
   // Serialisations of https://url.spec.whatwg.org/#urlutils-members.
   [[nodiscard]] std::string_view href() const noexcept;
-  [[nodiscard]] std::string origin() const;          // "null" for opaque origins
+  [[nodiscard]] std::string origin() const;                  // "null" for opaque origins
   [[nodiscard]] std::string_view protocol() const noexcept;  // scheme followed by ":"
   [[nodiscard]] std::string_view scheme() const noexcept;    // scheme without ":"
   [[nodiscard]] std::string_view username() const noexcept;
@@ -29,10 +29,10 @@ class Url {
   [[nodiscard]] std::string_view hostname() const noexcept;  // serialised host; IPv6 in brackets
   [[nodiscard]] std::string_view port() const noexcept;      // "" when the port is null
   [[nodiscard]] std::string_view pathname() const noexcept;
-  [[nodiscard]] std::string_view search() const noexcept;    // "" or "?" followed by the query
-  [[nodiscard]] std::string_view hash() const noexcept;      // "" or "#" followed by the fragment
+  [[nodiscard]] std::string_view search() const noexcept;  // "" or "?" followed by the query
+  [[nodiscard]] std::string_view hash() const noexcept;    // "" or "#" followed by the fragment
 
-  [[nodiscard]] bool is_special() const noexcept;   // ftp, file, http, https, ws, wss
+  [[nodiscard]] bool is_special() const noexcept;  // ftp, file, http, https, ws, wss
   [[nodiscard]] HostKind host_kind() const noexcept;
   [[nodiscard]] bool has_opaque_path() const noexcept;
   // The port as a number; the scheme's default port is never stored (it serialises as "").

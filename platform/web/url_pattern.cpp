@@ -40,14 +40,22 @@ using url_pattern::InitType;
 
 std::optional<std::string>& init_field(UrlPatternInit& init, UrlPatternComponent which) {
   switch (which) {
-    case UrlPatternComponent::protocol: return init.protocol;
-    case UrlPatternComponent::username: return init.username;
-    case UrlPatternComponent::password: return init.password;
-    case UrlPatternComponent::hostname: return init.hostname;
-    case UrlPatternComponent::port: return init.port;
-    case UrlPatternComponent::pathname: return init.pathname;
-    case UrlPatternComponent::search: return init.search;
-    case UrlPatternComponent::hash: break;
+    case UrlPatternComponent::protocol:
+      return init.protocol;
+    case UrlPatternComponent::username:
+      return init.username;
+    case UrlPatternComponent::password:
+      return init.password;
+    case UrlPatternComponent::hostname:
+      return init.hostname;
+    case UrlPatternComponent::port:
+      return init.port;
+    case UrlPatternComponent::pathname:
+      return init.pathname;
+    case UrlPatternComponent::search:
+      return init.search;
+    case UrlPatternComponent::hash:
+      break;
   }
   return init.hash;
 }
@@ -64,7 +72,8 @@ bool hostname_pattern_is_an_ipv6_address(std::string_view input) {
   return false;
 }
 
-Result<std::shared_ptr<const UrlPatternMatcher>> create(const UrlPatternInit& init, UrlPatternOptions options) {
+Result<std::shared_ptr<const UrlPatternMatcher>> create(const UrlPatternInit& init,
+                                                        UrlPatternOptions options) {
   // Let processedInit be the result of process a URLPatternInit given init, "pattern", and nulls.
   auto processed_result = url_pattern::process_init(init, InitType::pattern, UrlPatternInit{});
   if (!processed_result) return std::move(processed_result).error();
@@ -85,63 +94,88 @@ Result<std::shared_ptr<const UrlPatternMatcher>> create(const UrlPatternInit& in
   const url_pattern::PatternOptions default_options = url_pattern::default_options();
   auto compile = [&](UrlPatternComponent which, const url_pattern::EncodingCallback& encode,
                      const url_pattern::PatternOptions& component_options) -> Result<void> {
-    return Component::compile_into(components[static_cast<std::size_t>(which)], *init_field(processed, which),
-                                   encode, component_options);
+    return Component::compile_into(components[static_cast<std::size_t>(which)],
+                                   *init_field(processed, which), encode, component_options);
   };
-  if (auto r = compile(UrlPatternComponent::protocol, url_pattern::canonicalize_protocol, default_options); !r) {
+  if (auto r = compile(UrlPatternComponent::protocol, url_pattern::canonicalize_protocol,
+                       default_options);
+      !r) {
     return std::move(r).error();
   }
-  if (auto r = compile(UrlPatternComponent::username, url_pattern::canonicalize_username, default_options); !r) {
+  if (auto r = compile(UrlPatternComponent::username, url_pattern::canonicalize_username,
+                       default_options);
+      !r) {
     return std::move(r).error();
   }
-  if (auto r = compile(UrlPatternComponent::password, url_pattern::canonicalize_password, default_options); !r) {
+  if (auto r = compile(UrlPatternComponent::password, url_pattern::canonicalize_password,
+                       default_options);
+      !r) {
     return std::move(r).error();
   }
   const url_pattern::EncodingCallback hostname_encoding =
       hostname_pattern_is_an_ipv6_address(*processed.hostname)
           ? url_pattern::EncodingCallback(url_pattern::canonicalize_ipv6_hostname)
-          : url_pattern::EncodingCallback([](std::string_view value) { return url_pattern::canonicalize_hostname(value); });
-  if (auto r = compile(UrlPatternComponent::hostname, hostname_encoding, url_pattern::hostname_options()); !r) {
+          : url_pattern::EncodingCallback(
+                [](std::string_view value) { return url_pattern::canonicalize_hostname(value); });
+  if (auto r = compile(UrlPatternComponent::hostname, hostname_encoding,
+                       url_pattern::hostname_options());
+      !r) {
     return std::move(r).error();
   }
   const url_pattern::EncodingCallback port_encoding = [](std::string_view value) {
     return url_pattern::canonicalize_port(value);
   };
-  if (auto r = compile(UrlPatternComponent::port, port_encoding, default_options); !r) return std::move(r).error();
+  if (auto r = compile(UrlPatternComponent::port, port_encoding, default_options); !r)
+    return std::move(r).error();
 
   url_pattern::PatternOptions compile_options = default_options;
   compile_options.ignore_case = options.ignore_case;
-  const bool special = components[static_cast<std::size_t>(UrlPatternComponent::protocol)].matches_a_special_scheme();
+  const bool special = components[static_cast<std::size_t>(UrlPatternComponent::protocol)]
+                           .matches_a_special_scheme();
   if (special) {
     url_pattern::PatternOptions path_options = url_pattern::pathname_options();
     path_options.ignore_case = options.ignore_case;
-    if (auto r = compile(UrlPatternComponent::pathname, url_pattern::canonicalize_pathname, path_options); !r) {
+    if (auto r = compile(UrlPatternComponent::pathname, url_pattern::canonicalize_pathname,
+                         path_options);
+        !r) {
       return std::move(r).error();
     }
-  } else if (auto r = compile(UrlPatternComponent::pathname, url_pattern::canonicalize_opaque_pathname,
-                              compile_options);
+  } else if (auto r = compile(UrlPatternComponent::pathname,
+                              url_pattern::canonicalize_opaque_pathname, compile_options);
              !r) {
     return std::move(r).error();
   }
-  if (auto r = compile(UrlPatternComponent::search, url_pattern::canonicalize_search, compile_options); !r) {
+  if (auto r =
+          compile(UrlPatternComponent::search, url_pattern::canonicalize_search, compile_options);
+      !r) {
     return std::move(r).error();
   }
-  if (auto r = compile(UrlPatternComponent::hash, url_pattern::canonicalize_hash, compile_options); !r) {
+  if (auto r = compile(UrlPatternComponent::hash, url_pattern::canonicalize_hash, compile_options);
+      !r) {
     return std::move(r).error();
   }
   return std::shared_ptr<const UrlPatternMatcher>(std::move(matcher));
 }
 
-std::string_view without_first(std::string_view value) { return value.empty() ? value : value.substr(1); }
+std::string_view without_first(std::string_view value) {
+  return value.empty() ? value : value.substr(1);
+}
 
 // The component values of a parsed URL, as the match algorithm takes them; views into `url`.
 std::array<std::string_view, url_pattern_component_count> url_values(const Url& url) {
-  return {url.scheme(),   url.username(), url.password(),           url.hostname(),
-          url.port(),     url.pathname(), without_first(url.search()), without_first(url.hash())};
+  return {url.scheme(),
+          url.username(),
+          url.password(),
+          url.hostname(),
+          url.port(),
+          url.pathname(),
+          without_first(url.search()),
+          without_first(url.hash())};
 }
 
 // The component values of a URLPatternInit being matched: each starts as "" and is canonicalised.
-std::optional<std::array<std::string, url_pattern_component_count>> init_values(const UrlPatternInit& input) {
+std::optional<std::array<std::string, url_pattern_component_count>> init_values(
+    const UrlPatternInit& input) {
   UrlPatternInit defaults{"", "", "", "", "", "", "", "", std::nullopt};
   auto processed = url_pattern::process_init(input, InitType::url, defaults);
   if (!processed) return std::nullopt;
@@ -153,7 +187,8 @@ std::optional<std::array<std::string, url_pattern_component_count>> init_values(
 }
 
 // Parses `input` against the optional base; nullopt when either does not parse.
-std::optional<Url> parse_with_base(std::string_view input, std::optional<std::string_view> base_url) {
+std::optional<Url> parse_with_base(std::string_view input,
+                                   std::optional<std::string_view> base_url) {
   std::optional<Url> base;
   if (base_url) {
     auto parsed_base = parse_url(*base_url);
@@ -167,7 +202,8 @@ std::optional<Url> parse_with_base(std::string_view input, std::optional<std::st
 
 }  // namespace
 
-Result<UrlPattern> UrlPattern::parse(std::string_view input, std::optional<std::string_view> base_url,
+Result<UrlPattern> UrlPattern::parse(std::string_view input,
+                                     std::optional<std::string_view> base_url,
                                      UrlPatternOptions options) {
   auto init = url_pattern::parse_constructor_string(input);
   if (!init) return std::move(init).error();
@@ -204,7 +240,8 @@ bool UrlPattern::has_regexp_groups() const {
 
 bool UrlPattern::test(const Url& url) const { return matcher_->test(url_values(url)); }
 
-Result<bool> UrlPattern::test(std::string_view input, std::optional<std::string_view> base_url) const {
+Result<bool> UrlPattern::test(std::string_view input,
+                              std::optional<std::string_view> base_url) const {
   const std::optional<Url> url = parse_with_base(input, base_url);
   return url && test(*url);
 }
@@ -214,10 +251,12 @@ Result<bool> UrlPattern::test(const UrlPatternInit& input) const {
   return values && matcher_->test(*values);
 }
 
-std::optional<UrlPatternResult> UrlPattern::exec(const Url& url) const { return matcher_->exec(url_values(url)); }
+std::optional<UrlPatternResult> UrlPattern::exec(const Url& url) const {
+  return matcher_->exec(url_values(url));
+}
 
-Result<std::optional<UrlPatternResult>> UrlPattern::exec(std::string_view input,
-                                                         std::optional<std::string_view> base_url) const {
+Result<std::optional<UrlPatternResult>> UrlPattern::exec(
+    std::string_view input, std::optional<std::string_view> base_url) const {
   const std::optional<Url> url = parse_with_base(input, base_url);
   if (!url) return std::optional<UrlPatternResult>();
   return exec(*url);

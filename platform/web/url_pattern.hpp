@@ -15,7 +15,14 @@ namespace vex::web {
 
 // The eight components, in the standard's order.
 enum class UrlPatternComponent : std::uint8_t {
-  protocol, username, password, hostname, port, pathname, search, hash
+  protocol,
+  username,
+  password,
+  hostname,
+  port,
+  pathname,
+  search,
+  hash
 };
 inline constexpr std::size_t url_pattern_component_count = 8;
 
@@ -43,7 +50,8 @@ class UrlPatternMatcher;  // compiled component matchers (fixed text, full wildc
 class UrlPattern {
  public:
   // new URLPattern(input, baseURL?, options?)
-  static Result<UrlPattern> parse(std::string_view input, std::optional<std::string_view> base_url = {},
+  static Result<UrlPattern> parse(std::string_view input,
+                                  std::optional<std::string_view> base_url = {},
                                   UrlPatternOptions options = {});
   static Result<UrlPattern> parse(const UrlPatternInit& init, UrlPatternOptions options = {});
 
@@ -51,14 +59,15 @@ class UrlPattern {
   [[nodiscard]] std::string_view component(UrlPatternComponent which) const;
   [[nodiscard]] bool has_regexp_groups() const;
 
-  // test() and exec() against a parsed URL; the string forms parse the input (with an optional base)
-  // first and fail to match when it does not parse.
+  // test() and exec() against a parsed URL; the string forms parse the input (with an optional
+  // base) first and fail to match when it does not parse.
   [[nodiscard]] bool test(const Url& url) const;
-  [[nodiscard]] Result<bool> test(std::string_view input, std::optional<std::string_view> base_url = {}) const;
+  [[nodiscard]] Result<bool> test(std::string_view input,
+                                  std::optional<std::string_view> base_url = {}) const;
   [[nodiscard]] Result<bool> test(const UrlPatternInit& input) const;
   [[nodiscard]] std::optional<UrlPatternResult> exec(const Url& url) const;
-  [[nodiscard]] Result<std::optional<UrlPatternResult>> exec(std::string_view input,
-                                                             std::optional<std::string_view> base_url = {}) const;
+  [[nodiscard]] Result<std::optional<UrlPatternResult>> exec(
+      std::string_view input, std::optional<std::string_view> base_url = {}) const;
   [[nodiscard]] Result<std::optional<UrlPatternResult>> exec(const UrlPatternInit& input) const;
 
  private:

@@ -13,7 +13,12 @@ namespace vex::web::url_pattern {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> special_schemes = {{
-    {"ftp", "21"}, {"file", ""}, {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"},
+    {"ftp", "21"},
+    {"file", ""},
+    {"http", "80"},
+    {"https", "443"},
+    {"ws", "80"},
+    {"wss", "443"},
 }};
 
 // The basic URL parser first removes all ASCII tab or newline from its input.
@@ -34,8 +39,8 @@ std::string percent_encode(std::string_view value, const chars::ByteTable& set) 
 }
 
 Error canonicalize_error(std::string_view component, std::string_view value, std::string_view why) {
-  return make_error("invalid URL pattern: the " + std::string(component) + " \"" + std::string(value) + "\" " +
-                    std::string(why));
+  return make_error("invalid URL pattern: the " + std::string(component) + " \"" +
+                    std::string(value) + "\" " + std::string(why));
 }
 
 }  // namespace
@@ -126,7 +131,8 @@ Result<std::string> canonicalize_hostname(std::string_view value, std::string_vi
   // A domain already in its ASCII form (lower-case letters, digits, "-" and ".") that does not end
   // in a number is its own host serialisation: nothing ends the host early, domain to ASCII keeps
   // it, and no IPv4 parse applies.
-  if (special && is_lower_case_ascii_domain(value) && !ends_in_a_number(value)) return std::string(value);
+  if (special && is_lower_case_ascii_domain(value) && !ends_in_a_number(value))
+    return std::string(value);
   const std::string input = without_tab_or_newline(value);
   // The hostname state with the hostname state override: the host ends at "/", "?", "#" (and "\"
   // for a special URL); a ":" outside brackets fails; anything after the end is ignored.
@@ -144,7 +150,9 @@ Result<std::string> canonicalize_hostname(std::string_view value, std::string_vi
     return std::string();
   }
   auto host = parse_host(buffer, !special);
-  if (!host) return canonicalize_error("hostname", value, "is not a valid host: " + host.error().description);
+  if (!host)
+    return canonicalize_error("hostname", value,
+                              "is not a valid host: " + host.error().description);
   return std::move(host->text);
 }
 
@@ -160,7 +168,8 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   return result;
 }
 
-Result<std::string> canonicalize_port(std::string_view value, std::optional<std::string_view> protocol) {
+Result<std::string> canonicalize_port(std::string_view value,
+                                      std::optional<std::string_view> protocol) {
   if (value.empty()) return std::string();
   const std::string input = without_tab_or_newline(value);
   // The port state with a state override: leading ASCII digits make the port, the first other
@@ -188,7 +197,8 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   // path start state override "?" and "#" are path code points and nothing is trimmed, so the
   // code points that would end or be trimmed from a whole URL are percent-encoded first, exactly
   // as the path state would encode them; the parser then does the rest (dot segments).
-  const std::string encoded = percent_encode(without_tab_or_newline(modified), chars::path_percent_encode_set);
+  const std::string encoded =
+      percent_encode(without_tab_or_newline(modified), chars::path_percent_encode_set);
   auto parsed = parse_url("vexlora-pattern://dummy" + encoded);
   if (!parsed) return canonicalize_error("pathname", value, "is not a valid path");
   std::string result(parsed->pathname());
@@ -210,7 +220,8 @@ Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
       result += (next == '?' || next == '#') ? "%20" : " ";
       continue;
     }
-    chars::percent_encode_append(result, std::string_view(&input[i], 1), chars::c0_control_percent_encode_set);
+    chars::percent_encode_append(result, std::string_view(&input[i], 1),
+                                 chars::c0_control_percent_encode_set);
   }
   return result;
 }

@@ -29,7 +29,8 @@ Result<std::string> canonicalize_hostname(std::string_view value, std::string_vi
 // https://urlpattern.spec.whatwg.org/#canonicalize-an-ipv6-hostname
 Result<std::string> canonicalize_ipv6_hostname(std::string_view value);
 // https://urlpattern.spec.whatwg.org/#canonicalize-a-port. The scheme's default port gives "".
-Result<std::string> canonicalize_port(std::string_view value, std::optional<std::string_view> protocol = {});
+Result<std::string> canonicalize_port(std::string_view value,
+                                      std::optional<std::string_view> protocol = {});
 // https://urlpattern.spec.whatwg.org/#canonicalize-a-pathname
 Result<std::string> canonicalize_pathname(std::string_view value);
 // https://urlpattern.spec.whatwg.org/#canonicalize-an-opaque-pathname

@@ -12,7 +12,8 @@ bool has_line_terminator(std::string_view input) noexcept {
   for (std::size_t i = 0; i < input.size(); ++i) {
     const char c = input[i];
     if (c == '\n' || c == '\r') return true;
-    if (c == '\xE2' && i + 2 < input.size() && input[i + 1] == '\x80' && (input[i + 2] == '\xA8' || input[i + 2] == '\xA9')) {
+    if (c == '\xE2' && i + 2 < input.size() && input[i + 1] == '\x80' &&
+        (input[i + 2] == '\xA8' || input[i + 2] == '\xA9')) {
       return true;
     }
   }
@@ -22,7 +23,8 @@ bool has_line_terminator(std::string_view input) noexcept {
 }  // namespace
 
 std::optional<Result<void>> Component::compile_plain(Component& out, const PlainPattern& plain,
-                                                     const EncodingCallback& encode, const PatternOptions& options) {
+                                                     const EncodingCallback& encode,
+                                                     const PatternOptions& options) {
   // The part list would be [fixed text] or [fixed text?, full wildcard "0" with prefix]; what
   // follows is generate a pattern string and the shape choice of compile() for those lists.
   std::string fixed;
@@ -71,11 +73,13 @@ std::optional<Result<void>> Component::compile_plain(Component& out, const Plain
 Result<Component> Component::compile(std::string_view input, const EncodingCallback& encode,
                                      const PatternOptions& options) {
   Component component;
-  if (auto compiled = compile_into(component, input, encode, options); !compiled) return std::move(compiled).error();
+  if (auto compiled = compile_into(component, input, encode, options); !compiled)
+    return std::move(compiled).error();
   return component;
 }
 
-Result<void> Component::compile_into(Component& out, std::string_view input, const EncodingCallback& encode,
+Result<void> Component::compile_into(Component& out, std::string_view input,
+                                     const EncodingCallback& encode,
                                      const PatternOptions& options) {
   // Comparisons of the plain shapes are by bytes, so not under ignoreCase.
   if (!options.ignore_case) {
@@ -93,8 +97,8 @@ Result<void> Component::compile_into(Component& out, std::string_view input, con
     if (part.type != PartType::fixed_text) component.names_.push_back(part.name);
   }
   component.pattern_string_ = generate_pattern_string(*parts, options);
-  component.has_regexp_groups_ =
-      std::any_of(parts->begin(), parts->end(), [](const Part& part) { return part.type == PartType::regexp; });
+  component.has_regexp_groups_ = std::any_of(
+      parts->begin(), parts->end(), [](const Part& part) { return part.type == PartType::regexp; });
 
   // Shapes that need no regular expression. Comparisons are by bytes, so not under ignoreCase,
   // except for the lone wildcard, which no case changes.
@@ -118,7 +122,8 @@ Result<void> Component::compile_into(Component& out, std::string_view input, con
   }
   if (fixed_count + 1 == parts->size()) {
     const Part& last = parts->back();
-    if (last.type == PartType::full_wildcard && last.modifier == PartModifier::none && last.suffix.empty()) {
+    if (last.type == PartType::full_wildcard && last.modifier == PartModifier::none &&
+        last.suffix.empty()) {
       if (fixed_count == 0 && last.prefix.empty()) {
         component.kind_ = Kind::wildcard;
         out = std::move(component);
@@ -137,12 +142,15 @@ Result<void> Component::compile_into(Component& out, std::string_view input, con
   // exception, catch it, and throw a TypeError.
   for (const Part& part : *parts) {
     if (part.type == PartType::fixed_text) continue;
-    component.bare_optional_.push_back(part.modifier == PartModifier::optional && part.prefix.empty() &&
-                                       part.suffix.empty());
+    component.bare_optional_.push_back(part.modifier == PartModifier::optional &&
+                                       part.prefix.empty() && part.suffix.empty());
   }
-  const RegularExpressionAndNames generated = generate_regular_expression_and_name_list(*parts, options);
+  const RegularExpressionAndNames generated =
+      generate_regular_expression_and_name_list(*parts, options);
   auto regexp = RegularExpression::compile(generated.regular_expression, options.ignore_case);
-  if (!regexp) return make_error("invalid URL pattern \"" + std::string(input) + "\": " + regexp.error().description);
+  if (!regexp)
+    return make_error("invalid URL pattern \"" + std::string(input) +
+                      "\": " + regexp.error().description);
   component.kind_ = Kind::regexp;
   component.regexp_ = std::move(*regexp);
   out = std::move(component);
@@ -175,7 +183,8 @@ std::optional<UrlPatternComponentResult> Component::exec(std::string_view input)
       result.groups.emplace_back(names_.front(), std::string(input));
       return result;
     case Kind::prefix_wildcard:
-      if (!input.starts_with(text_) || has_line_terminator(input.substr(text_.size()))) return std::nullopt;
+      if (!input.starts_with(text_) || has_line_terminator(input.substr(text_.size())))
+        return std::nullopt;
       result.groups.emplace_back(names_.front(), std::string(input.substr(text_.size())));
       return result;
     case Kind::regexp:
@@ -197,7 +206,8 @@ std::optional<UrlPatternComponentResult> Component::exec(std::string_view input)
 }
 
 bool Component::matches_a_special_scheme() const {
-  static constexpr std::string_view special_schemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
+  static constexpr std::string_view special_schemes[] = {"ftp",   "file", "http",
+                                                         "https", "ws",   "wss"};
   return std::any_of(std::begin(special_schemes), std::end(special_schemes),
                      [this](std::string_view scheme) { return test(scheme); });
 }

@@ -24,8 +24,8 @@ class Component {
   static Result<Component> compile(std::string_view input, const EncodingCallback& encode,
                                    const PatternOptions& options);
   // The same, made in `out` (a default-constructed component), which is left as it was on error.
-  static Result<void> compile_into(Component& out, std::string_view input, const EncodingCallback& encode,
-                                   const PatternOptions& options);
+  static Result<void> compile_into(Component& out, std::string_view input,
+                                   const EncodingCallback& encode, const PatternOptions& options);
 
   [[nodiscard]] const std::string& pattern_string() const noexcept { return pattern_string_; }
   [[nodiscard]] bool has_regexp_groups() const noexcept { return has_regexp_groups_; }
@@ -51,7 +51,8 @@ class Component {
   // The plain shapes (see split_plain_pattern) without a part list; nullopt where the general
   // steps must run (an encoded suffix that is not empty).
   static std::optional<Result<void>> compile_plain(Component& out, const PlainPattern& plain,
-                                                   const EncodingCallback& encode, const PatternOptions& options);
+                                                   const EncodingCallback& encode,
+                                                   const PatternOptions& options);
 
   std::string pattern_string_;
   Kind kind_ = Kind::regexp;

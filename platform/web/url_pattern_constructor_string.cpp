@@ -16,7 +16,17 @@ namespace {
 
 // https://urlpattern.spec.whatwg.org/#constructor-string-parser-state
 enum class State : std::uint8_t {
-  init, protocol, authority, username, password, hostname, port, pathname, search, hash, done
+  init,
+  protocol,
+  authority,
+  username,
+  password,
+  hostname,
+  port,
+  pathname,
+  search,
+  hash,
+  done
 };
 
 class ConstructorStringParser {
@@ -151,14 +161,22 @@ class ConstructorStringParser {
   // The result field of a component state (init, authority and done have none: never asked).
   std::optional<std::string>& field(State state) {
     switch (state) {
-      case State::protocol: return result_.protocol;
-      case State::username: return result_.username;
-      case State::password: return result_.password;
-      case State::hostname: return result_.hostname;
-      case State::port: return result_.port;
-      case State::pathname: return result_.pathname;
-      case State::search: return result_.search;
-      default: return result_.hash;
+      case State::protocol:
+        return result_.protocol;
+      case State::username:
+        return result_.username;
+      case State::password:
+        return result_.password;
+      case State::hostname:
+        return result_.hostname;
+      case State::port:
+        return result_.port;
+      case State::pathname:
+        return result_.pathname;
+      case State::search:
+        return result_.search;
+      default:
+        return result_.hash;
     }
   }
 
@@ -176,16 +194,17 @@ class ConstructorStringParser {
     }
     if (state_ != State::init && new_state != State::done) {
       if (one_of(state_, {State::protocol, State::authority, State::username, State::password}) &&
-          one_of(new_state, {State::port, State::pathname, State::search, State::hash}) && !result_.hostname) {
+          one_of(new_state, {State::port, State::pathname, State::search, State::hash}) &&
+          !result_.hostname) {
         result_.hostname = std::string();
       }
-      if (one_of(state_, {State::protocol, State::authority, State::username, State::password, State::hostname,
-                          State::port}) &&
+      if (one_of(state_, {State::protocol, State::authority, State::username, State::password,
+                          State::hostname, State::port}) &&
           one_of(new_state, {State::search, State::hash}) && !result_.pathname) {
         result_.pathname = protocol_matches_a_special_scheme_ ? "/" : "";
       }
-      if (one_of(state_, {State::protocol, State::authority, State::username, State::password, State::hostname,
-                          State::port, State::pathname}) &&
+      if (one_of(state_, {State::protocol, State::authority, State::username, State::password,
+                          State::hostname, State::port, State::pathname}) &&
           new_state == State::hash && !result_.search) {
         result_.search = std::string();
       }
@@ -221,7 +240,8 @@ class ConstructorStringParser {
   }
   bool is_protocol_suffix() const { return is_non_special_pattern_char(token_index_, ':'); }
   bool next_is_authority_slashes() const {
-    return is_non_special_pattern_char(token_index_ + 1, '/') && is_non_special_pattern_char(token_index_ + 2, '/');
+    return is_non_special_pattern_char(token_index_ + 1, '/') &&
+           is_non_special_pattern_char(token_index_ + 2, '/');
   }
   bool is_identity_terminator() const { return is_non_special_pattern_char(token_index_, '@'); }
   bool is_password_prefix() const { return is_non_special_pattern_char(token_index_, ':'); }
@@ -230,7 +250,8 @@ class ConstructorStringParser {
   // https://urlpattern.spec.whatwg.org/#is-a-search-prefix
   bool is_search_prefix() const {
     if (is_non_special_pattern_char(token_index_, '?')) return true;
-    if (tokens_[token_index_].value.size() != 1 || tokens_[token_index_].value.front() != '?') return false;
+    if (tokens_[token_index_].value.size() != 1 || tokens_[token_index_].value.front() != '?')
+      return false;
     // A "?" modifier after a name, group, regexp or wildcard is a modifier, not the query.
     if (token_index_ == 0) return true;
     const Token& previous = get_safe_token(token_index_ - 1);
@@ -275,17 +296,20 @@ class ConstructorStringParser {
 // What the parser makes of "scheme://host/path" when nothing in it can start a group, a name, a
 // regexp, an escape, credentials, a port, an IPv6 address, a search or a hash: the scheme is an
 // ASCII alpha followed by ASCII alphanumerics, "." and "-" (so the protocol state's special-scheme
-// flag compiles), the host is ASCII alphanumerics, "." and "-", and the path is "/" followed by ASCII
-// other than "?", "#", "{", "}", "(", ")", "\\" and ":" (so "*" and "+" are modifiers the pathname
-// state passes over). The parser then goes init -> protocol -> authority -> hostname -> pathname ->
-// done and sets exactly these four components; nullopt for any other input.
+// flag compiles), the host is ASCII alphanumerics, "." and "-", and the path is "/" followed by
+// ASCII other than "?", "#", "{", "}", "(", ")", "\\" and ":" (so "*" and "+" are modifiers the
+// pathname state passes over). The parser then goes init -> protocol -> authority -> hostname ->
+// pathname -> done and sets exactly these four components; nullopt for any other input.
 std::optional<UrlPatternInit> split_plain_absolute_pattern(std::string_view input) {
   const std::size_t scheme_end = input.find(':');
-  if (scheme_end == std::string_view::npos || scheme_end == 0 || input.substr(scheme_end, 3) != "://") {
+  if (scheme_end == std::string_view::npos || scheme_end == 0 ||
+      input.substr(scheme_end, 3) != "://") {
     return std::nullopt;
   }
   const std::string_view scheme = input.substr(0, scheme_end);
-  const auto is_host_char = [](char c) { return chars::is_ascii_alphanumeric(c) || c == '.' || c == '-'; };
+  const auto is_host_char = [](char c) {
+    return chars::is_ascii_alphanumeric(c) || c == '.' || c == '-';
+  };
   if (!chars::is_ascii_alpha(scheme.front())) return std::nullopt;
   for (const char c : scheme) {
     if (!is_host_char(c)) return std::nullopt;
@@ -301,7 +325,14 @@ std::optional<UrlPatternInit> split_plain_absolute_pattern(std::string_view inpu
   for (const char c : path) {
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
     switch (c) {
-      case '?': case '#': case '{': case '}': case '(': case ')': case '\\': case ':':
+      case '?':
+      case '#':
+      case '{':
+      case '}':
+      case '(':
+      case ')':
+      case '\\':
+      case ':':
         return std::nullopt;
       default:
         break;

@@ -34,7 +34,8 @@ std::string_view strip_leading(std::string_view value, char c) {
 
 }  // namespace
 
-Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, const UrlPatternInit& defaults) {
+Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
+                                    const UrlPatternInit& defaults) {
   // Let result be the result of creating a new URLPatternInit, with each given component set.
   UrlPatternInit result = defaults;
   result.base_url.reset();
@@ -42,15 +43,18 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, c
   std::optional<Url> base_url;
   if (init.base_url) {
     auto parsed = parse_url(*init.base_url);
-    if (!parsed) return make_error("invalid base URL \"" + *init.base_url + "\": " + parsed.error().description);
+    if (!parsed)
+      return make_error("invalid base URL \"" + *init.base_url +
+                        "\": " + parsed.error().description);
     base_url = std::move(*parsed);
     const Url& base = *base_url;
     if (!init.protocol) result.protocol = process_base_url_string(base.scheme(), type);
-    if (type != InitType::pattern && !init.protocol && !init.hostname && !init.port && !init.username) {
+    if (type != InitType::pattern && !init.protocol && !init.hostname && !init.port &&
+        !init.username) {
       result.username = process_base_url_string(base.username(), type);
     }
-    if (type != InitType::pattern && !init.protocol && !init.hostname && !init.port && !init.username &&
-        !init.password) {
+    if (type != InitType::pattern && !init.protocol && !init.hostname && !init.port &&
+        !init.username && !init.password) {
       result.password = process_base_url_string(base.password(), type);
     }
     if (!init.protocol && !init.hostname) {
@@ -65,7 +69,8 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, c
     if (!init.protocol && !init.hostname && !init.port && !init.pathname && !init.search) {
       result.search = process_base_url_string(strip_leading(base.search(), '?'), type);
     }
-    if (!init.protocol && !init.hostname && !init.port && !init.pathname && !init.search && !init.hash) {
+    if (!init.protocol && !init.hostname && !init.port && !init.pathname && !init.search &&
+        !init.hash) {
       result.hash = process_base_url_string(strip_leading(base.hash(), '#'), type);
     }
   }
@@ -132,8 +137,9 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, c
     }
     if (!pattern) {
       const std::string protocol = result.protocol.value_or("");
-      auto canonical = protocol.empty() || is_special_scheme(protocol) ? canonicalize_pathname(*result.pathname)
-                                                                       : canonicalize_opaque_pathname(*result.pathname);
+      auto canonical = protocol.empty() || is_special_scheme(protocol)
+                           ? canonicalize_pathname(*result.pathname)
+                           : canonicalize_opaque_pathname(*result.pathname);
       if (!canonical) return std::move(canonical).error();
       result.pathname = std::move(*canonical);
     }

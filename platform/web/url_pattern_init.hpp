@@ -14,7 +14,8 @@ enum class InitType : std::uint8_t { pattern, url };
 
 // Every component of `defaults` that is set is the starting value of that component (the
 // standard's protocol, username, ... arguments; unset means null).
-Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, const UrlPatternInit& defaults);
+Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
+                                    const UrlPatternInit& defaults);
 
 // https://urlpattern.spec.whatwg.org/#parse-a-constructor-string. A plain "scheme://host/path"
 // is split without tokenizing; anything else runs the parser over the tokens.

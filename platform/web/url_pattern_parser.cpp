@@ -16,7 +16,15 @@ namespace {
 
 constexpr bool is_pattern_syntax(char c) noexcept {
   switch (c) {
-    case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
+    case '+':
+    case '*':
+    case '?':
+    case ':':
+    case '{':
+    case '}':
+    case '(':
+    case ')':
+    case '\\':
       return true;
     default:
       return false;
@@ -43,7 +51,8 @@ std::string escape_regexp_string(std::string_view input) {
   std::string result;
   result.reserve(input.size());
   for (const char c : input) {
-    if (std::string_view(".+*?^${}()[]|/\\").find(c) != std::string_view::npos) result.push_back('\\');
+    if (std::string_view(".+*?^${}()[]|/\\").find(c) != std::string_view::npos)
+      result.push_back('\\');
     result.push_back(c);
   }
   return result;
@@ -58,10 +67,14 @@ namespace {
 // https://urlpattern.spec.whatwg.org/#convert-a-modifier-to-a-string
 std::string_view modifier_to_string(PartModifier modifier) {
   switch (modifier) {
-    case PartModifier::zero_or_more: return "*";
-    case PartModifier::optional: return "?";
-    case PartModifier::one_or_more: return "+";
-    case PartModifier::none: break;
+    case PartModifier::zero_or_more:
+      return "*";
+    case PartModifier::optional:
+      return "?";
+    case PartModifier::one_or_more:
+      return "+";
+    case PartModifier::none:
+      break;
   }
   return "";
 }
@@ -77,7 +90,8 @@ bool starts_with_ascii_digit(std::string_view text) {
 // https://urlpattern.spec.whatwg.org/#pattern-parser
 class PatternParser {
  public:
-  PatternParser(std::vector<Token> tokens, const PatternOptions& options, const EncodingCallback& encode)
+  PatternParser(std::vector<Token> tokens, const PatternOptions& options,
+                const EncodingCallback& encode)
       : tokens_(std::move(tokens)), encode_(encode), options_(options) {}
 
   Result<std::vector<Part>> run() {
@@ -95,9 +109,11 @@ class PatternParser {
           pending_fixed_value_ += prefix;
           prefix.clear();
         }
-        if (auto added = maybe_add_part_from_pending_fixed_value(); !added) return std::move(added).error();
+        if (auto added = maybe_add_part_from_pending_fixed_value(); !added)
+          return std::move(added).error();
         const Token* modifier_token = try_consume_modifier_token();
-        if (auto added = add_part(prefix, name_token, regexp_or_wildcard_token, "", modifier_token); !added) {
+        if (auto added = add_part(prefix, name_token, regexp_or_wildcard_token, "", modifier_token);
+            !added) {
           return std::move(added).error();
         }
         continue;
@@ -118,12 +134,15 @@ class PatternParser {
           return syntax_error("a \"{\" group is not closed by \"}\"");
         }
         const Token* modifier_token = try_consume_modifier_token();
-        if (auto added = add_part(prefix, name_token, regexp_or_wildcard_token, suffix, modifier_token); !added) {
+        if (auto added =
+                add_part(prefix, name_token, regexp_or_wildcard_token, suffix, modifier_token);
+            !added) {
           return std::move(added).error();
         }
         continue;
       }
-      if (auto added = maybe_add_part_from_pending_fixed_value(); !added) return std::move(added).error();
+      if (auto added = maybe_add_part_from_pending_fixed_value(); !added)
+        return std::move(added).error();
       if (try_consume_token(TokenType::end) == nullptr) {
         return syntax_error(describe_unexpected(tokens_[index_]));
       }
@@ -139,7 +158,9 @@ class PatternParser {
     }
     return what + " at code point " + std::to_string(token.index);
   }
-  static Error syntax_error(const std::string& what) { return make_error("invalid URL pattern: " + what); }
+  static Error syntax_error(const std::string& what) {
+    return make_error("invalid URL pattern: " + what);
+  }
 
   // https://urlpattern.spec.whatwg.org/#try-to-consume-a-token
   const Token* try_consume_token(TokenType type) {
@@ -176,12 +197,14 @@ class PatternParser {
     auto encoded = encode_(pending_fixed_value_);
     if (!encoded) return std::move(encoded).error();
     pending_fixed_value_.clear();
-    parts_.push_back(Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
+    parts_.push_back(
+        Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
     return {};
   }
   // https://urlpattern.spec.whatwg.org/#add-a-part
-  Result<void> add_part(const std::string& prefix, const Token* name_token, const Token* regexp_or_wildcard_token,
-                        const std::string& suffix, const Token* modifier_token) {
+  Result<void> add_part(const std::string& prefix, const Token* name_token,
+                        const Token* regexp_or_wildcard_token, const std::string& suffix,
+                        const Token* modifier_token) {
     PartModifier modifier = PartModifier::none;
     if (modifier_token != nullptr) {
       if (modifier_token->value == "?") {
@@ -193,7 +216,8 @@ class PatternParser {
       }
     }
     // If name token is null and regexp or wildcard token is null and modifier is "none":
-    if (name_token == nullptr && regexp_or_wildcard_token == nullptr && modifier == PartModifier::none) {
+    if (name_token == nullptr && regexp_or_wildcard_token == nullptr &&
+        modifier == PartModifier::none) {
       pending_fixed_value_ += prefix;
       return {};
     }
@@ -229,21 +253,23 @@ class PatternParser {
       ++next_numeric_name_;
     }
     // https://urlpattern.spec.whatwg.org/#is-a-duplicate-name
-    if (std::any_of(parts_.begin(), parts_.end(), [&name](const Part& part) { return part.name == name; })) {
+    if (std::any_of(parts_.begin(), parts_.end(),
+                    [&name](const Part& part) { return part.name == name; })) {
       return syntax_error("the group name \"" + name + "\" is used twice");
     }
     auto encoded_prefix = encode_(prefix);
     if (!encoded_prefix) return std::move(encoded_prefix).error();
     auto encoded_suffix = encode_(suffix);
     if (!encoded_suffix) return std::move(encoded_suffix).error();
-    parts_.push_back(Part{type, std::move(regexp_value), modifier, std::move(name), std::move(*encoded_prefix),
-                          std::move(*encoded_suffix)});
+    parts_.push_back(Part{type, std::move(regexp_value), modifier, std::move(name),
+                          std::move(*encoded_prefix), std::move(*encoded_suffix)});
     return {};
   }
 
   // The segment wildcard regexp, made the first time a regexp token has to be compared with it.
   const std::string& segment_wildcard_regexp() {
-    if (!segment_wildcard_regexp_) segment_wildcard_regexp_ = generate_segment_wildcard_regexp(options_);
+    if (!segment_wildcard_regexp_)
+      segment_wildcard_regexp_ = generate_segment_wildcard_regexp(options_);
     return *segment_wildcard_regexp_;
   }
 
@@ -267,7 +293,14 @@ bool is_plain_ascii_text(std::string_view input) noexcept {
   for (const char c : input) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
     switch (c) {
-      case '*': case '+': case '?': case '\\': case '{': case '}': case ':': case '(':
+      case '*':
+      case '+':
+      case '?':
+      case '\\':
+      case '{':
+      case '}':
+      case ':':
+      case '(':
         return false;
       default:
         break;
@@ -278,7 +311,8 @@ bool is_plain_ascii_text(std::string_view input) noexcept {
 
 }  // namespace
 
-std::optional<PlainPattern> split_plain_pattern(std::string_view input, const PatternOptions& options) noexcept {
+std::optional<PlainPattern> split_plain_pattern(std::string_view input,
+                                                const PatternOptions& options) noexcept {
   // Every code point of the text is a char token, appended to the pending fixed value. With no
   // "*", the end token turns that value into one fixed-text part (none for the empty string).
   // With a "*", the last char token before it is the wildcard's prefix when it is the prefix code
@@ -296,7 +330,8 @@ std::optional<PlainPattern> split_plain_pattern(std::string_view input, const Pa
   return plain;
 }
 
-Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,
+Result<std::vector<Part>> parse_pattern_string(std::string_view input,
+                                               const PatternOptions& options,
                                                const EncodingCallback& encode) {
   // A plain pattern gives its part list without running the tokenizer and the parser.
   if (const std::optional<PlainPattern> plain = split_plain_pattern(input, options)) {
@@ -304,15 +339,16 @@ Result<std::vector<Part>> parse_pattern_string(std::string_view input, const Pat
     if (!plain->fixed.empty()) {
       auto encoded = encode(plain->fixed);
       if (!encoded) return std::move(encoded).error();
-      parts.push_back(Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
+      parts.push_back(
+          Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
     }
     if (!plain->wildcard) return parts;
     auto encoded_prefix = encode(plain->prefix);
     if (!encoded_prefix) return std::move(encoded_prefix).error();
     auto encoded_suffix = encode("");
     if (!encoded_suffix) return std::move(encoded_suffix).error();
-    parts.push_back(Part{PartType::full_wildcard, "", PartModifier::none, "0", std::move(*encoded_prefix),
-                         std::move(*encoded_suffix)});
+    parts.push_back(Part{PartType::full_wildcard, "", PartModifier::none, "0",
+                         std::move(*encoded_prefix), std::move(*encoded_suffix)});
     return parts;
   }
   auto tokens = tokenize(utf8::to_code_points(input), TokenizePolicy::strict);
@@ -361,9 +397,9 @@ RegularExpressionAndNames generate_regular_expression_and_name_list(const std::v
       continue;
     }
     // Modifier is zero-or-more or one-or-more, with a prefix or a suffix.
-    result += "(?:" + escape_regexp_string(part.prefix) + "((?:" + regexp_value + ")(?:" +
-              escape_regexp_string(part.suffix) + escape_regexp_string(part.prefix) + "(?:" + regexp_value +
-              "))*)" + escape_regexp_string(part.suffix) + ")";
+    result += "(?:" + escape_regexp_string(part.prefix) + "((?:" + regexp_value +
+              ")(?:" + escape_regexp_string(part.suffix) + escape_regexp_string(part.prefix) +
+              "(?:" + regexp_value + "))*)" + escape_regexp_string(part.suffix) + ")";
     if (part.modifier == PartModifier::zero_or_more) result += "?";
   }
   result += "$";
@@ -388,12 +424,14 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
       continue;
     }
     const bool custom_name = !starts_with_ascii_digit(part.name);
-    bool needs_grouping = !part.suffix.empty() || (!part.prefix.empty() && part.prefix != options.prefix_code_point);
+    bool needs_grouping =
+        !part.suffix.empty() || (!part.prefix.empty() && part.prefix != options.prefix_code_point);
     if (!needs_grouping && custom_name && part.type == PartType::segment_wildcard &&
         part.modifier == PartModifier::none && next_part != nullptr && next_part->prefix.empty() &&
         next_part->suffix.empty()) {
       if (next_part->type == PartType::fixed_text) {
-        if (!next_part->value.empty() && is_valid_name_code_point(first_code_point(next_part->value), false)) {
+        if (!next_part->value.empty() &&
+            is_valid_name_code_point(first_code_point(next_part->value), false)) {
           needs_grouping = true;
         }
       } else if (starts_with_ascii_digit(next_part->name)) {
@@ -402,7 +440,8 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
     }
     if (!needs_grouping && part.prefix.empty() && previous_part != nullptr &&
         previous_part->type == PartType::fixed_text && !previous_part->value.empty() &&
-        !options.prefix_code_point.empty() && previous_part->value.ends_with(options.prefix_code_point)) {
+        !options.prefix_code_point.empty() &&
+        previous_part->value.ends_with(options.prefix_code_point)) {
       needs_grouping = true;
     }
     if (needs_grouping) result += "{";
@@ -421,8 +460,10 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
       result += generate_segment_wildcard_regexp(options);
       result += ')';
     } else if (part.type == PartType::full_wildcard) {
-      if (!custom_name && (previous_part == nullptr || previous_part->type == PartType::fixed_text ||
-                           previous_part->modifier != PartModifier::none || needs_grouping || !part.prefix.empty())) {
+      if (!custom_name &&
+          (previous_part == nullptr || previous_part->type == PartType::fixed_text ||
+           previous_part->modifier != PartModifier::none || needs_grouping ||
+           !part.prefix.empty())) {
         result += "*";
       } else {
         result += "(" + std::string(full_wildcard_regexp_value) + ")";

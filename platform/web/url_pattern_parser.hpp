@@ -55,10 +55,12 @@ struct PlainPattern {
   std::string_view prefix;
   bool wildcard = false;
 };
-std::optional<PlainPattern> split_plain_pattern(std::string_view input, const PatternOptions& options) noexcept;
+std::optional<PlainPattern> split_plain_pattern(std::string_view input,
+                                                const PatternOptions& options) noexcept;
 
 // https://urlpattern.spec.whatwg.org/#parse-a-pattern-string
-Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,
+Result<std::vector<Part>> parse_pattern_string(std::string_view input,
+                                               const PatternOptions& options,
                                                const EncodingCallback& encode);
 
 // https://urlpattern.spec.whatwg.org/#generate-a-regular-expression-and-name-list. The expression

@@ -13,13 +13,18 @@ namespace {
 
 // ECMAScript's WhiteSpace and LineTerminator code points (what \s means there), as ICU set members.
 constexpr std::string_view ecmascript_space_members =
-    "\\t\\n\\x{0B}\\f\\r\\x{20}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}"
+    "\\t\\n\\x{0B}\\f\\r\\x{20}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{"
+    "205F}\\x{3000}"
     "\\x{FEFF}";
 
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool is_ascii_hex(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 constexpr bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_syntax_character(char c) { return std::string_view("^$\\.*+?()[]{}|/").find(c) != std::string_view::npos; }
+constexpr bool is_syntax_character(char c) {
+  return std::string_view("^$\\.*+?()[]{}|/").find(c) != std::string_view::npos;
+}
 
 // One pass over the ECMAScript pattern, writing ICU syntax. Only what the generated expressions and
 // ASCII user groups can hold needs care; the rest is copied.
@@ -42,11 +47,14 @@ class Translator {
     return make_error("invalid regular expression: " + what + " at offset " + std::to_string(pos_));
   }
   [[nodiscard]] bool at_end() const { return pos_ >= in_.size(); }
-  [[nodiscard]] char peek(std::size_t ahead = 0) const { return pos_ + ahead < in_.size() ? in_[pos_ + ahead] : '\0'; }
+  [[nodiscard]] char peek(std::size_t ahead = 0) const {
+    return pos_ + ahead < in_.size() ? in_[pos_ + ahead] : '\0';
+  }
 
   Result<void> quantifier(std::string_view text) {
     if (last_ == Last::nothing) return fail("nothing to repeat");
-    if (last_ == Last::quantifier || last_ == Last::lazy_quantifier) return fail("a quantifier follows a quantifier");
+    if (last_ == Last::quantifier || last_ == Last::lazy_quantifier)
+      return fail("a quantifier follows a quantifier");
     out_ += text;
     last_ = Last::quantifier;
     if (peek() == '?') {
@@ -136,7 +144,8 @@ class Translator {
         out_ += c;
         ++pos_;
         // Continuation bytes of a UTF-8 sequence belong to the same atom.
-        while (pos_ < in_.size() && (static_cast<unsigned char>(in_[pos_]) & 0xC0U) == 0x80U) out_ += in_[pos_++];
+        while (pos_ < in_.size() && (static_cast<unsigned char>(in_[pos_]) & 0xC0U) == 0x80U)
+          out_ += in_[pos_++];
         last_ = Last::atom;
         return {};
     }
@@ -162,7 +171,8 @@ class Translator {
         if (at_end() || name.empty()) return fail("an unterminated group name");
         if (!is_ascii_alpha(name.front())) return fail("a group name this engine cannot hold");
         for (const char n : name) {
-          if (!is_ascii_alpha(n) && !is_ascii_digit(n)) return fail("a group name this engine cannot hold");
+          if (!is_ascii_alpha(n) && !is_ascii_digit(n))
+            return fail("a group name this engine cannot hold");
         }
         ++pos_;
         out_ += "(?<" + name + ">";
@@ -181,7 +191,10 @@ class Translator {
   // Escapes that mean the same in and out of a class. Returns nullopt when `c` is none of them.
   Result<std::optional<std::string>> common_escape(char c) {
     switch (c) {
-      case 'f': case 'n': case 'r': case 't':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
         return std::optional<std::string>(std::string("\\") + c);
       case 'v':
         return std::optional<std::string>("\\x{0B}");
@@ -192,7 +205,8 @@ class Translator {
         if (is_ascii_digit(peek())) return fail("an octal escape");
         return std::optional<std::string>("\\x{00}");
       case 'x': {
-        if (!is_ascii_hex(peek()) || !is_ascii_hex(peek(1))) return fail("\\x without two hex digits");
+        if (!is_ascii_hex(peek()) || !is_ascii_hex(peek(1)))
+          return fail("\\x without two hex digits");
         std::string text = "\\x{" + std::string(in_.substr(pos_, 2)) + "}";
         pos_ += 2;
         return std::optional<std::string>(std::move(text));
@@ -201,9 +215,11 @@ class Translator {
         if (peek() == '{') {
           std::size_t end = pos_ + 1;
           while (end < in_.size() && is_ascii_hex(in_[end])) ++end;
-          if (end == pos_ + 1 || end >= in_.size() || in_[end] != '}') return fail("a malformed \\u{...}");
+          if (end == pos_ + 1 || end >= in_.size() || in_[end] != '}')
+            return fail("a malformed \\u{...}");
           const std::string digits(in_.substr(pos_ + 1, end - pos_ - 1));
-          if (digits.size() > 8 || std::stoul(digits, nullptr, 16) > 0x10FFFF) return fail("\\u{...} beyond U+10FFFF");
+          if (digits.size() > 8 || std::stoul(digits, nullptr, 16) > 0x10FFFF)
+            return fail("\\u{...} beyond U+10FFFF");
           pos_ = end + 1;
           return std::optional<std::string>("\\x{" + digits + "}");
         }
@@ -234,7 +250,8 @@ class Translator {
         const std::size_t end = in_.find('}', pos_);
         if (end == std::string_view::npos) return fail("an unterminated \\p{...}");
         for (std::size_t i = pos_ + 1; i < end; ++i) {
-          if (!is_ascii_alpha(in_[i]) && !is_ascii_digit(in_[i]) && in_[i] != '_' && in_[i] != '=') {
+          if (!is_ascii_alpha(in_[i]) && !is_ascii_digit(in_[i]) && in_[i] != '_' &&
+              in_[i] != '=') {
             return fail("a malformed property name");
           }
         }
@@ -250,13 +267,20 @@ class Translator {
   // Character class escapes as ICU sets, identical inside and outside a class.
   static std::optional<std::string> class_escape_set(char c) {
     switch (c) {
-      case 'd': return "[0-9]";
-      case 'D': return "[^0-9]";
-      case 'w': return "[a-zA-Z0-9_]";
-      case 'W': return "[^a-zA-Z0-9_]";
-      case 's': return "[" + std::string(ecmascript_space_members) + "]";
-      case 'S': return "[^" + std::string(ecmascript_space_members) + "]";
-      default: return std::nullopt;
+      case 'd':
+        return "[0-9]";
+      case 'D':
+        return "[^0-9]";
+      case 'w':
+        return "[a-zA-Z0-9_]";
+      case 'W':
+        return "[^a-zA-Z0-9_]";
+      case 's':
+        return "[" + std::string(ecmascript_space_members) + "]";
+      case 'S':
+        return "[^" + std::string(ecmascript_space_members) + "]";
+      default:
+        return std::nullopt;
     }
   }
 
@@ -334,7 +358,8 @@ class Translator {
           continue;
         }
         if (e == 'q') return fail("\\q{...} string alternatives are not supported");
-        if (is_syntax_character(e) || std::string_view("&-!#%,:;<=>@`~").find(e) != std::string_view::npos) {
+        if (is_syntax_character(e) ||
+            std::string_view("&-!#%,:;<=>@`~").find(e) != std::string_view::npos) {
           set += '\\';
           set += e;
           continue;
@@ -350,7 +375,8 @@ class Translator {
       }
       if (c == '-') {
         // A range between two single characters.
-        if (set.size() <= (negated ? 2U : 1U) || peek(1) == ']') return fail("a \"-\" that forms no range");
+        if (set.size() <= (negated ? 2U : 1U) || peek(1) == ']')
+          return fail("a \"-\" that forms no range");
         set += '-';
         ++pos_;
         continue;
@@ -358,7 +384,8 @@ class Translator {
       if (std::string_view("()[]{}/|").find(c) != std::string_view::npos) {
         return fail(std::string("\"") + c + "\" must be escaped in a class");
       }
-      if (peek(1) == c && std::string_view("!#$%*+,.:;<=>?@^`~").find(c) != std::string_view::npos) {
+      if (peek(1) == c &&
+          std::string_view("!#$%*+,.:;<=>?@^`~").find(c) != std::string_view::npos) {
         return fail(std::string("the reserved double punctuator \"") + c + c + "\" in a class");
       }
       const auto byte = static_cast<unsigned char>(c);
@@ -372,7 +399,8 @@ class Translator {
       }
       set += c;
       ++pos_;
-      while (pos_ < in_.size() && (static_cast<unsigned char>(in_[pos_]) & 0xC0U) == 0x80U) set += in_[pos_++];
+      while (pos_ < in_.size() && (static_cast<unsigned char>(in_[pos_]) & 0xC0U) == 0x80U)
+        set += in_[pos_++];
     }
     set += ']';
     return set;
@@ -409,18 +437,18 @@ struct RegularExpression::Engine {
 RegularExpression::RegularExpression(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
 RegularExpression::~RegularExpression() = default;
 
-Result<std::shared_ptr<const RegularExpression>> RegularExpression::compile(std::string_view ecmascript_pattern,
-                                                                            bool ignore_case) {
+Result<std::shared_ptr<const RegularExpression>> RegularExpression::compile(
+    std::string_view ecmascript_pattern, bool ignore_case) {
   auto translated = translate_ecmascript_to_icu(ecmascript_pattern);
   if (!translated) return std::move(translated).error();
   UErrorCode status = U_ZERO_ERROR;
   UParseError parse_error{};
   const auto flags = ignore_case ? static_cast<uint32_t>(UREGEX_CASE_INSENSITIVE) : 0U;
-  std::unique_ptr<icu::RegexPattern> pattern(
-      icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(*translated), flags, parse_error, status));
+  std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+      icu::UnicodeString::fromUTF8(*translated), flags, parse_error, status));
   if (U_FAILURE(status) || !pattern) {
-    return make_error("invalid regular expression \"" + std::string(ecmascript_pattern) + "\": " +
-                      u_errorName(status));
+    return make_error("invalid regular expression \"" + std::string(ecmascript_pattern) +
+                      "\": " + u_errorName(status));
   }
   auto engine = std::make_unique<Engine>();
   engine->pattern = std::move(pattern);
@@ -429,8 +457,8 @@ Result<std::shared_ptr<const RegularExpression>> RegularExpression::compile(std:
 
 std::optional<RegularExpression::Captures> RegularExpression::exec(std::string_view input) const {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UText, UTextCloser> text(
-      utext_openUTF8(nullptr, input.empty() ? "" : input.data(), static_cast<int64_t>(input.size()), &status));
+  std::unique_ptr<UText, UTextCloser> text(utext_openUTF8(
+      nullptr, input.empty() ? "" : input.data(), static_cast<int64_t>(input.size()), &status));
   if (U_FAILURE(status)) return std::nullopt;
   // A matcher per call: RegexPattern may be shared between threads, RegexMatcher may not.
   std::unique_ptr<icu::RegexMatcher> matcher(engine_->pattern->matcher(status));
@@ -450,8 +478,8 @@ std::optional<RegularExpression::Captures> RegularExpression::exec(std::string_v
       status = U_ZERO_ERROR;
       captures.emplace_back(std::nullopt);
     } else {
-      captures.emplace_back(std::string(input.substr(static_cast<std::size_t>(start),
-                                                     static_cast<std::size_t>(end - start))));
+      captures.emplace_back(std::string(
+          input.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))));
     }
   }
   return captures;
@@ -459,8 +487,8 @@ std::optional<RegularExpression::Captures> RegularExpression::exec(std::string_v
 
 bool RegularExpression::test(std::string_view input) const {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UText, UTextCloser> text(
-      utext_openUTF8(nullptr, input.empty() ? "" : input.data(), static_cast<int64_t>(input.size()), &status));
+  std::unique_ptr<UText, UTextCloser> text(utext_openUTF8(
+      nullptr, input.empty() ? "" : input.data(), static_cast<int64_t>(input.size()), &status));
   if (U_FAILURE(status)) return false;
   std::unique_ptr<icu::RegexMatcher> matcher(engine_->pattern->matcher(status));
   if (U_FAILURE(status) || !matcher) return false;

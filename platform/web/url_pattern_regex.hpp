@@ -24,8 +24,8 @@ class RegularExpression {
 
   // RegExpCreate(pattern, "v" or "vi"): an expression that is not valid ECMAScript (with the "v"
   // flag) or that ICU cannot run is an error naming the fault.
-  static Result<std::shared_ptr<const RegularExpression>> compile(std::string_view ecmascript_pattern,
-                                                                  bool ignore_case);
+  static Result<std::shared_ptr<const RegularExpression>> compile(
+      std::string_view ecmascript_pattern, bool ignore_case);
 
   ~RegularExpression();
   RegularExpression(const RegularExpression&) = delete;

@@ -38,7 +38,8 @@ class Tokenizer {
       if (code_point_ == U'\\') {
         // If tokenizer's index is equal to tokenizer's input's code point length - 1:
         if (index_ == input_.size() - 1) {
-          if (!process_tokenizing_error(next_index_, index_, "a trailing \"\\\" escapes nothing")) return failure();
+          if (!process_tokenizing_error(next_index_, index_, "a trailing \"\\\" escapes nothing"))
+            return failure();
           continue;
         }
         const std::size_t escaped_index = next_index_;
@@ -79,7 +80,8 @@ class Tokenizer {
       if (!is_valid_name_code_point(code_point_, first)) break;
       name_position = next_index_;
     }
-    if (name_position <= name_start) return process_tokenizing_error(name_start, index_, "\":\" is not followed by a group name");
+    if (name_position <= name_start)
+      return process_tokenizing_error(name_start, index_, "\":\" is not followed by a group name");
     add_token_with_default_length(TokenType::name, name_position, name_start);
     return true;
   }
@@ -94,25 +96,33 @@ class Tokenizer {
       seek_and_get_next_code_point(regexp_position);
       // If tokenizer's code point is not an ASCII code point:
       if (code_point_ > 0x7F) {
-        if (!process_tokenizing_error(regexp_start, index_, "a regular expression group holds a non-ASCII character")) return false;
+        if (!process_tokenizing_error(regexp_start, index_,
+                                      "a regular expression group holds a non-ASCII character"))
+          return false;
         error = true;
         break;
       }
       // If regexp position equals regexp start and tokenizer's code point is U+003F (?):
       if (regexp_position == regexp_start && code_point_ == U'?') {
-        if (!process_tokenizing_error(regexp_start, index_, "a regular expression group must not begin with \"?\"")) return false;
+        if (!process_tokenizing_error(regexp_start, index_,
+                                      "a regular expression group must not begin with \"?\""))
+          return false;
         error = true;
         break;
       }
       if (code_point_ == U'\\') {
         if (regexp_position == input_.size() - 1) {
-          if (!process_tokenizing_error(regexp_start, index_, "a \"\\\" at the end of a regular expression group")) return false;
+          if (!process_tokenizing_error(regexp_start, index_,
+                                        "a \"\\\" at the end of a regular expression group"))
+            return false;
           error = true;
           break;
         }
         get_next_code_point();
         if (code_point_ > 0x7F) {
-          if (!process_tokenizing_error(regexp_start, index_, "a regular expression group holds a non-ASCII character")) return false;
+          if (!process_tokenizing_error(regexp_start, index_,
+                                        "a regular expression group holds a non-ASCII character"))
+            return false;
           error = true;
           break;
         }
@@ -128,7 +138,9 @@ class Tokenizer {
       } else if (code_point_ == U'(') {
         ++depth;
         if (regexp_position == input_.size() - 1) {
-          if (!process_tokenizing_error(regexp_start, index_, "a \"(\" at the end of a regular expression group")) return false;
+          if (!process_tokenizing_error(regexp_start, index_,
+                                        "a \"(\" at the end of a regular expression group"))
+            return false;
           error = true;
           break;
         }
@@ -136,7 +148,10 @@ class Tokenizer {
         get_next_code_point();
         // A nested group must not capture: it has to begin with "(?".
         if (code_point_ != U'?') {
-          if (!process_tokenizing_error(regexp_start, index_, "a group nested in a regular expression must begin with \"(?\"")) return false;
+          if (!process_tokenizing_error(
+                  regexp_start, index_,
+                  "a group nested in a regular expression must begin with \"(?\""))
+            return false;
           error = true;
           break;
         }
@@ -145,9 +160,12 @@ class Tokenizer {
       regexp_position = next_index_;
     }
     if (error) return true;
-    if (depth != 0) return process_tokenizing_error(regexp_start, index_, "a regular expression group is not closed");
+    if (depth != 0)
+      return process_tokenizing_error(regexp_start, index_,
+                                      "a regular expression group is not closed");
     const std::size_t regexp_length = regexp_position - regexp_start - 1;
-    if (regexp_length == 0) return process_tokenizing_error(regexp_start, index_, "a regular expression group is empty");
+    if (regexp_length == 0)
+      return process_tokenizing_error(regexp_start, index_, "a regular expression group is empty");
     add_token(TokenType::regexp, regexp_position, regexp_start, regexp_length);
     return true;
   }
@@ -163,16 +181,20 @@ class Tokenizer {
     get_next_code_point();
   }
   // https://urlpattern.spec.whatwg.org/#add-a-token
-  void add_token(TokenType type, std::size_t next_position, std::size_t value_position, std::size_t value_length) {
+  void add_token(TokenType type, std::size_t next_position, std::size_t value_position,
+                 std::size_t value_length) {
     // Most tokens are one ASCII code point: its value is that byte, with no UTF-8 encoding pass.
     if (value_length == 1 && input_[value_position] < 0x80) {
-      tokens_.push_back(Token{type, index_, std::string(1, static_cast<char>(input_[value_position]))});
+      tokens_.push_back(
+          Token{type, index_, std::string(1, static_cast<char>(input_[value_position]))});
     } else {
-      tokens_.push_back(Token{type, index_, utf8::from_code_points(input_.substr(value_position, value_length))});
+      tokens_.push_back(
+          Token{type, index_, utf8::from_code_points(input_.substr(value_position, value_length))});
     }
     index_ = next_position;
   }
-  void add_token_with_default_length(TokenType type, std::size_t next_position, std::size_t value_position) {
+  void add_token_with_default_length(TokenType type, std::size_t next_position,
+                                     std::size_t value_position) {
     add_token(type, next_position, value_position, next_position - value_position);
   }
   void add_token_with_default_position_and_length(TokenType type) {
@@ -180,7 +202,8 @@ class Tokenizer {
   }
   // https://urlpattern.spec.whatwg.org/#process-a-tokenizing-error. Returns false when the policy
   // is strict (the caller fails), true after adding an invalid-char token.
-  bool process_tokenizing_error(std::size_t next_position, std::size_t value_position, const char* reason) {
+  bool process_tokenizing_error(std::size_t next_position, std::size_t value_position,
+                                const char* reason) {
     if (policy_ == TokenizePolicy::strict) {
       error_index_ = value_position;
       error_reason_ = reason;

@@ -23,7 +23,7 @@ enum class TokenType : std::uint8_t {
   other_modifier,  // "?" or "+"
   asterisk,        // "*"
   end,
-  invalid_char,    // only under the lenient policy
+  invalid_char,  // only under the lenient policy
 };
 
 // https://urlpattern.spec.whatwg.org/#token

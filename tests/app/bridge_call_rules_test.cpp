@@ -31,7 +31,9 @@ CommandAuthority rules_authority() {
   auto grant = [](OriginRule origin) {
     auto glob = compile_label_glob("main");
     EXPECT_TRUE(glob.has_value());
-    return CommandGrant{.scope_id = std::nullopt, .window_patterns = {*glob}, .webview_patterns = {},
+    return CommandGrant{.scope_id = std::nullopt,
+                        .window_patterns = {*glob},
+                        .webview_patterns = {},
                         .origin = std::move(origin)};
   };
   auto remote = [&](const char* pattern) {
@@ -41,11 +43,13 @@ CommandAuthority rules_authority() {
   };
   CommandGrantTables tables;
   static_cast<void>(grant_table_insert(tables.allowed, "plugin:app|name", {grant(OriginLocal{})}));
-  static_cast<void>(grant_table_insert(
-      tables.allowed, "plugin:app|version",
-      {grant(OriginLocal{}), remote("https://fonts.example/*"), remote("http://127.0.0.1:47999/*")}));
-  static_cast<void>(grant_table_insert(tables.allowed, "plugin:nosuch|thing", {grant(OriginLocal{})}));
-  static_cast<void>(grant_table_insert(tables.allowed, "plugin:app|no_command", {grant(OriginLocal{})}));
+  static_cast<void>(grant_table_insert(tables.allowed, "plugin:app|version",
+                                       {grant(OriginLocal{}), remote("https://fonts.example/*"),
+                                        remote("http://127.0.0.1:47999/*")}));
+  static_cast<void>(
+      grant_table_insert(tables.allowed, "plugin:nosuch|thing", {grant(OriginLocal{})}));
+  static_cast<void>(
+      grant_table_insert(tables.allowed, "plugin:app|no_command", {grant(OriginLocal{})}));
   return build_command_authority(PermissionCatalogue{}, std::move(tables));
 }
 
@@ -155,7 +159,9 @@ TEST_P(BridgeCallRules, ClassedByTheSendersAddressThenCheckedThenRouted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BridgeCallRules, ::testing::ValuesIn(call_rules),
-                         [](const ::testing::TestParamInfo<CallRule>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<CallRule>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace vex::app

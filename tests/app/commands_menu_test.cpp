@@ -19,9 +19,8 @@ class MenuCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test.built());
-    listen_app_event(test.app(), "vexkit://menu-event", EventTarget{}, [this](Event event) {
-      activated.push_back(Json::parse(event.payload));
-    });
+    listen_app_event(test.app(), "vexkit://menu-event", EventTarget{},
+                     [this](Event event) { activated.push_back(Json::parse(event.payload)); });
   }
   // new {kind, options} -> the object as {rid, kind}
   Json make(const char* kind, const Json& options = nullptr) {
@@ -41,12 +40,14 @@ class MenuCommandTest : public ::testing::Test {
 
 TEST_F(MenuCommandTest, BuildsAMenuFromItsDescription) {
   Json quit = make("MenuItem", {{"id", "quit"}, {"text", "&Quit"}, {"accelerator", "CmdOrCtrl+Q"}});
-  Json menu = make("Menu", {{"id", "root"},
-                            {"items",
-                             {ref(quit),
-                              {{"id", "dark"}, {"text", "Dark mode"}, {"checked", true}},
-                              {{"item", "Separator"}},
-                              {{"id", "more"}, {"text", "More"}, {"items", {{{"id", "deep"}, {"text", "Deep"}}}}}}}});
+  Json menu = make(
+      "Menu",
+      {{"id", "root"},
+       {"items",
+        {ref(quit),
+         {{"id", "dark"}, {"text", "Dark mode"}, {"checked", true}},
+         {{"item", "Separator"}},
+         {{"id", "more"}, {"text", "More"}, {"items", {{{"id", "deep"}, {"text", "Deep"}}}}}}}});
   EXPECT_EQ(menu["id"], "root");
   Json items = test.value("menu", "items", target(menu));
   ASSERT_EQ(items.size(), 4U);
@@ -82,7 +83,9 @@ TEST_F(MenuCommandTest, AppendPrependInsertAndRemove) {
   };
   EXPECT_EQ(test.value("menu", "append", target(menu, {{"items", {ref(b)}}})), Json(nullptr));
   EXPECT_EQ(test.value("menu", "prepend", target(menu, {{"items", {ref(a)}}})), Json(nullptr));
-  EXPECT_EQ(test.value("menu", "insert", target(menu, {{"items", {ref(c), {{"id", "d"}, {"text", "D"}}}}, {"position", 1}})),
+  EXPECT_EQ(test.value(
+                "menu", "insert",
+                target(menu, {{"items", {ref(c), {{"id", "d"}, {"text", "D"}}}}, {"position", 1}})),
             Json(nullptr));
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "c", "d", "b"}));
   EXPECT_EQ(test.value("menu", "remove", target(menu, {{"item", ref(c)}})), Json(nullptr));
@@ -91,9 +94,10 @@ TEST_F(MenuCommandTest, AppendPrependInsertAndRemove) {
   EXPECT_EQ(removed[1], "d");
   EXPECT_EQ(test.value("menu", "remove_at", target(menu, {{"position", 9}})), Json(nullptr));
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(test.error("menu", "remove", target(menu, {{"item", ref(c)}})), "item `c` is not in menu `" +
-                                                                               menu["id"].get<std::string>() + "`");
-  EXPECT_NE(test.error("menu", "insert", target(menu, {{"items", {ref(c)}}, {"position", 3}})).find("past the end"),
+  EXPECT_EQ(test.error("menu", "remove", target(menu, {{"item", ref(c)}})),
+            "item `c` is not in menu `" + menu["id"].get<std::string>() + "`");
+  EXPECT_NE(test.error("menu", "insert", target(menu, {{"items", {ref(c)}}, {"position", 3}}))
+                .find("past the end"),
             std::string::npos);
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
 }
@@ -103,12 +107,16 @@ TEST_F(MenuCommandTest, AMenuCannotContainItself) {
   Json outer = make("Submenu", {{"id", "outer"}, {"text", "Outer"}});
   Json inner = make("Submenu", {{"id", "inner"}, {"text", "Inner"}});
   EXPECT_EQ(test.value("menu", "append", target(outer, {{"items", {ref(inner)}}})), Json(nullptr));
-  EXPECT_EQ(test.error("menu", "append", target(inner, {{"items", {ref(outer)}}})), "menu `inner` cannot contain itself");
-  EXPECT_EQ(test.error("menu", "append", target(outer, {{"items", {ref(outer)}}})), "menu `outer` cannot contain itself");
-  EXPECT_EQ(test.error("menu", "append", target(outer, {{"items", {ref(menu)}}})),
-            "invalid args `items[0]` for command `append`: a Menu cannot be an item; use a Submenu");
+  EXPECT_EQ(test.error("menu", "append", target(inner, {{"items", {ref(outer)}}})),
+            "menu `inner` cannot contain itself");
+  EXPECT_EQ(test.error("menu", "append", target(outer, {{"items", {ref(outer)}}})),
+            "menu `outer` cannot contain itself");
+  EXPECT_EQ(
+      test.error("menu", "append", target(outer, {{"items", {ref(menu)}}})),
+      "invalid args `items[0]` for command `append`: a Menu cannot be an item; use a Submenu");
   // A submenu may still appear in two menus.
-  EXPECT_EQ(test.value("menu", "append", target(menu, {{"items", {ref(outer), ref(inner)}}})), Json(nullptr));
+  EXPECT_EQ(test.value("menu", "append", target(menu, {{"items", {ref(outer), ref(inner)}}})),
+            Json(nullptr));
   EXPECT_EQ(test.value("menu", "popup", target(menu)), Json(nullptr));
   ASSERT_TRUE(test.backend().last_popup);
   EXPECT_EQ(test.backend().last_popup->items.size(), 2U);
@@ -122,8 +130,10 @@ TEST_F(MenuCommandTest, PropertiesAndTheirKinds) {
   EXPECT_EQ(test.value("menu", "is_enabled", target(item)), Json(true));
   EXPECT_EQ(test.value("menu", "set_text", target(item, {{"text", "Save As"}})), Json(nullptr));
   EXPECT_EQ(test.value("menu", "text", target(item)), Json("Save As"));
-  EXPECT_EQ(test.value("menu", "set_accelerator", target(item, {{"accelerator", "Shift+F5"}})), Json(nullptr));
-  EXPECT_EQ(test.value("menu", "set_accelerator", target(item, {{"accelerator", nullptr}})), Json(nullptr));
+  EXPECT_EQ(test.value("menu", "set_accelerator", target(item, {{"accelerator", "Shift+F5"}})),
+            Json(nullptr));
+  EXPECT_EQ(test.value("menu", "set_accelerator", target(item, {{"accelerator", nullptr}})),
+            Json(nullptr));
 
   Json check = make("Check", {{"text", "Wrap"}});
   EXPECT_EQ(test.value("menu", "is_checked", target(check)), Json(false));
@@ -132,16 +142,19 @@ TEST_F(MenuCommandTest, PropertiesAndTheirKinds) {
 
   Json copy = make("Predefined", {{"item", "Copy"}});
   EXPECT_EQ(test.value("menu", "text", target(copy)), Json("&Copy"));
-  Json about = make("Predefined", {{"item", {{"About", {{"name", "VEXLORA"}, {"authors", {"A"}}}}}}, {"text", "About it"}});
+  Json about = make("Predefined", {{"item", {{"About", {{"name", "VEXLORA"}, {"authors", {"A"}}}}}},
+                                   {"text", "About it"}});
   EXPECT_EQ(test.value("menu", "text", target(about)), Json("About it"));
 
   // Commands that do not apply to a kind say so.
-  EXPECT_EQ(test.error("menu", "is_checked", target(item)), "command `is_checked` does not apply to a MenuItem");
+  EXPECT_EQ(test.error("menu", "is_checked", target(item)),
+            "command `is_checked` does not apply to a MenuItem");
   EXPECT_EQ(test.error("menu", "set_enabled", target(copy, {{"enabled", true}})),
             "command `set_enabled` does not apply to a Predefined");
   Json menu = make("Menu");
   EXPECT_EQ(test.error("menu", "text", target(menu)), "command `text` does not apply to a Menu");
-  EXPECT_EQ(test.error("menu", "items", target(item)), "command `items` does not apply to a MenuItem");
+  EXPECT_EQ(test.error("menu", "items", target(item)),
+            "command `items` does not apply to a MenuItem");
   EXPECT_EQ(test.error("menu", "set_icon", target(item, {{"icon", nullptr}})),
             "command `set_icon` does not apply to a MenuItem");
 }
@@ -155,44 +168,83 @@ TEST_F(MenuCommandTest, ArgumentsAreChecked) {
     std::string error;
   };
   const Row rows[] = {
-      {"new_without_kind", "new", Json::object(), "invalid args `kind` for command `new`: missing required key"},
-      {"new_unknown_kind", "new", {{"kind", "Tray"}}, "invalid args `kind` for command `new`: unknown menu kind `Tray`"},
-      {"item_without_text", "new", {{"kind", "MenuItem"}, {"options", {{"id", "x"}}}},
+      {"new_without_kind", "new", Json::object(),
+       "invalid args `kind` for command `new`: missing required key"},
+      {"new_unknown_kind",
+       "new",
+       {{"kind", "Tray"}},
+       "invalid args `kind` for command `new`: unknown menu kind `Tray`"},
+      {"item_without_text",
+       "new",
+       {{"kind", "MenuItem"}, {"options", {{"id", "x"}}}},
        "invalid args `options.text` for command `new`: missing required key"},
-      {"text_number", "new", {{"kind", "MenuItem"}, {"options", {{"text", 5}}}},
+      {"text_number",
+       "new",
+       {{"kind", "MenuItem"}, {"options", {{"text", 5}}}},
        "invalid args `options.text` for command `new`: expected a string, found number"},
-      {"options_array", "new", {{"kind", "Menu"}, {"options", {1, 2}}},
+      {"options_array",
+       "new",
+       {{"kind", "Menu"}, {"options", {1, 2}}},
        "invalid args `options` for command `new`: expected an object, found array"},
-      {"enabled_text", "new", {{"kind", "MenuItem"}, {"options", {{"text", "a"}, {"enabled", "yes"}}}},
+      {"enabled_text",
+       "new",
+       {{"kind", "MenuItem"}, {"options", {{"text", "a"}, {"enabled", "yes"}}}},
        "invalid args `options.enabled` for command `new`: expected a boolean, found string"},
-      {"bad_accelerator", "new", {{"kind", "MenuItem"}, {"options", {{"text", "a"}, {"accelerator", "Ctrl+Hyper+K"}}}},
-       "invalid args `options.accelerator` for command `new`: invalid accelerator `Ctrl+Hyper+K`: unknown modifier `Hyper`"},
-      {"unknown_predefined", "new", {{"kind", "Predefined"}, {"options", {{"item", "Explode"}}}},
+      {"bad_accelerator",
+       "new",
+       {{"kind", "MenuItem"}, {"options", {{"text", "a"}, {"accelerator", "Ctrl+Hyper+K"}}}},
+       "invalid args `options.accelerator` for command `new`: invalid accelerator `Ctrl+Hyper+K`: "
+       "unknown modifier `Hyper`"},
+      {"unknown_predefined",
+       "new",
+       {{"kind", "Predefined"}, {"options", {{"item", "Explode"}}}},
        "invalid args `options.item` for command `new`: unknown predefined item `Explode`"},
-      {"predefined_without_item", "new", {{"kind", "Predefined"}},
+      {"predefined_without_item",
+       "new",
+       {{"kind", "Predefined"}},
        "invalid args `options.item` for command `new`: missing required key"},
-      {"item_ref_wrong_kind", "new", {{"kind", "Menu"}, {"options", {{"items", {{item["rid"], "Check"}}}}}},
+      {"item_ref_wrong_kind",
+       "new",
+       {{"kind", "Menu"}, {"options", {{"items", {{item["rid"], "Check"}}}}}},
        "is a MenuItem, not a Check"},
-      {"item_ref_unknown", "new", {{"kind", "Menu"}, {"options", {{"items", {{999999, "MenuItem"}}}}}},
-       "invalid args `options.items[0]` for command `new`: resource id 999999 is not a menu object"},
-      {"items_not_list", "new", {{"kind", "Menu"}, {"options", {{"items", "a"}}}},
+      {"item_ref_unknown",
+       "new",
+       {{"kind", "Menu"}, {"options", {{"items", {{999999, "MenuItem"}}}}}},
+       "invalid args `options.items[0]` for command `new`: resource id 999999 is not a menu "
+       "object"},
+      {"items_not_list",
+       "new",
+       {{"kind", "Menu"}, {"options", {{"items", "a"}}}},
        "invalid args `options.items` for command `new`: expected an array of items, found string"},
-      {"icon_bad_bytes", "new", {{"kind", "Icon"}, {"options", {{"text", "i"}, {"icon", {1, 2, 3}}}}},
+      {"icon_bad_bytes",
+       "new",
+       {{"kind", "Icon"}, {"options", {{"text", "i"}, {"icon", {1, 2, 3}}}}},
        "invalid args `options.icon` for command `new`: unsupported image format"},
-      {"wrong_kind_for_rid", "text", {{"rid", item["rid"]}, {"kind", "Check"}},
-       "invalid args `kind` for command `text`: resource id " + item["rid"].dump() + " is a MenuItem, not a Check"},
-      {"missing_rid", "text", {{"kind", "MenuItem"}}, "invalid args `rid` for command `text`: missing required key"},
-      {"set_text_missing", "set_text", target(item), "invalid args `text` for command `set_text`: missing required key"},
+      {"wrong_kind_for_rid",
+       "text",
+       {{"rid", item["rid"]}, {"kind", "Check"}},
+       "invalid args `kind` for command `text`: resource id " + item["rid"].dump() +
+           " is a MenuItem, not a Check"},
+      {"missing_rid",
+       "text",
+       {{"kind", "MenuItem"}},
+       "invalid args `rid` for command `text`: missing required key"},
+      {"set_text_missing", "set_text", target(item),
+       "invalid args `text` for command `set_text`: missing required key"},
       {"set_enabled_text", "set_enabled", target(item, {{"enabled", "no"}}),
        "invalid args `enabled` for command `set_enabled`: expected a boolean, found string"},
       {"set_accelerator_missing", "set_accelerator", target(item),
        "invalid args `accelerator` for command `set_accelerator`: missing required key"},
-      {"popup_bad_position", "popup", {{"rid", 1}, {"kind", "Menu"}, {"at", {{"x", 1}, {"y", 2}}}},
+      {"popup_bad_position",
+       "popup",
+       {{"rid", 1}, {"kind", "Menu"}, {"at", {{"x", 1}, {"y", 2}}}},
        "invalid args"},
       {"append_without_items", "append", {{"rid", 1}, {"kind", "Menu"}}, "invalid args"},
-      {"nsapp_not_submenu", "set_as_help_menu_for_nsapp", {{"rid", item["rid"]}},
-       "invalid args `rid` for command `set_as_help_menu_for_nsapp`: resource id " + item["rid"].dump() +
-           " is not a Submenu"},
+      {"nsapp_not_submenu",
+       "set_as_help_menu_for_nsapp",
+       {{"rid", item["rid"]}},
+       "invalid args `rid` for command `set_as_help_menu_for_nsapp`: resource id " +
+           item["rid"].dump() + " is not a Submenu"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -212,7 +264,8 @@ class AcceleratorTest : public ::testing::TestWithParam<AcceleratorCase> {};
 TEST_P(AcceleratorTest, ParsesThePagesShortcutTexts) {
   const auto& row = GetParam();
   auto parsed = parse_accelerator(row.text);
-  ASSERT_EQ(parsed.has_value(), row.canonical.has_value()) << (parsed ? accelerator_text(*parsed) : parsed.error().description);
+  ASSERT_EQ(parsed.has_value(), row.canonical.has_value())
+      << (parsed ? accelerator_text(*parsed) : parsed.error().description);
   if (row.canonical) {
     EXPECT_EQ(accelerator_text(*parsed), *row.canonical);
   }
@@ -220,23 +273,22 @@ TEST_P(AcceleratorTest, ParsesThePagesShortcutTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AcceleratorTest,
-    ::testing::Values(AcceleratorCase{"cmd_or_ctrl", "CmdOrCtrl+S", "Ctrl+S"},
-                      AcceleratorCase{"lower_case", "ctrl+shift+s", "Ctrl+Shift+S"},
-                      AcceleratorCase{"all_modifiers", "Super+Alt+Shift+Control+F12", "Ctrl+Shift+Alt+Super+F12"},
-                      AcceleratorCase{"digit", "Alt+1", "Alt+1"},
-                      AcceleratorCase{"key_code", "Ctrl+KeyZ", "Ctrl+Z"},
-                      AcceleratorCase{"plus_key", "Ctrl++", "Ctrl+Plus"},
-                      AcceleratorCase{"named_key", "Shift+PageDown", "Shift+PageDown"},
-                      AcceleratorCase{"punctuation", "Ctrl+,", "Ctrl+Comma"},
-                      AcceleratorCase{"key_alone", "F5", "F5"},
-                      AcceleratorCase{"empty", "", std::nullopt},
-                      AcceleratorCase{"modifier_only", "Ctrl+", std::nullopt},
-                      AcceleratorCase{"modifier_twice", "Ctrl+Control+A", std::nullopt},
-                      AcceleratorCase{"unknown_key", "Ctrl+Banana", std::nullopt},
-                      AcceleratorCase{"f25", "F25", std::nullopt},
-                      AcceleratorCase{"f0", "F0", std::nullopt},
-                      AcceleratorCase{"leading_plus", "+Ctrl+A", std::nullopt},
-                      AcceleratorCase{"key_before_modifier", "A+Ctrl", std::nullopt}),
+    ::testing::Values(
+        AcceleratorCase{"cmd_or_ctrl", "CmdOrCtrl+S", "Ctrl+S"},
+        AcceleratorCase{"lower_case", "ctrl+shift+s", "Ctrl+Shift+S"},
+        AcceleratorCase{"all_modifiers", "Super+Alt+Shift+Control+F12", "Ctrl+Shift+Alt+Super+F12"},
+        AcceleratorCase{"digit", "Alt+1", "Alt+1"},
+        AcceleratorCase{"key_code", "Ctrl+KeyZ", "Ctrl+Z"},
+        AcceleratorCase{"plus_key", "Ctrl++", "Ctrl+Plus"},
+        AcceleratorCase{"named_key", "Shift+PageDown", "Shift+PageDown"},
+        AcceleratorCase{"punctuation", "Ctrl+,", "Ctrl+Comma"},
+        AcceleratorCase{"key_alone", "F5", "F5"}, AcceleratorCase{"empty", "", std::nullopt},
+        AcceleratorCase{"modifier_only", "Ctrl+", std::nullopt},
+        AcceleratorCase{"modifier_twice", "Ctrl+Control+A", std::nullopt},
+        AcceleratorCase{"unknown_key", "Ctrl+Banana", std::nullopt},
+        AcceleratorCase{"f25", "F25", std::nullopt}, AcceleratorCase{"f0", "F0", std::nullopt},
+        AcceleratorCase{"leading_plus", "+Ctrl+A", std::nullopt},
+        AcceleratorCase{"key_before_modifier", "A+Ctrl", std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MenuCommandTest, PopupShowsASnapshotAndActivationReachesThePage) {
@@ -244,7 +296,9 @@ TEST_F(MenuCommandTest, PopupShowsASnapshotAndActivationReachesThePage) {
                              {{{"id", "open"}, {"text", "Open"}, {"accelerator", "CmdOrCtrl+O"}},
                               {{"id", "wrap"}, {"text", "Wrap"}, {"checked", false}},
                               {{"item", "Copy"}}}}});
-  EXPECT_EQ(test.value("menu", "popup", target(menu, {{"at", {{"Logical", {{"x", 10.4}, {"y", 20}}}}}})), Json(nullptr));
+  EXPECT_EQ(
+      test.value("menu", "popup", target(menu, {{"at", {{"Logical", {{"x", 10.4}, {"y", 20}}}}}})),
+      Json(nullptr));
   auto& backend = test.backend();
   ASSERT_TRUE(backend.last_popup);
   EXPECT_EQ(backend.last_popup_window, "main");
@@ -268,32 +322,44 @@ TEST_F(MenuCommandTest, PopupShowsASnapshotAndActivationReachesThePage) {
   // Without a place, at the pointer; in a window that does not exist, an error.
   EXPECT_EQ(test.value("menu", "popup", target(menu, {{"window", nullptr}})), Json(nullptr));
   EXPECT_FALSE(backend.last_popup_at);
-  EXPECT_EQ(test.error("menu", "popup", target(menu, {{"window", "other"}})), "window `other` not found");
-  EXPECT_EQ(test.value("menu", "popup", target(menu, {{"at", {{"Physical", {{"x", 3}, {"y", 4}}}}}})), Json(nullptr));
+  EXPECT_EQ(test.error("menu", "popup", target(menu, {{"window", "other"}})),
+            "window `other` not found");
+  EXPECT_EQ(
+      test.value("menu", "popup", target(menu, {{"at", {{"Physical", {{"x", 3}, {"y", 4}}}}}})),
+      Json(nullptr));
   EXPECT_EQ(backend.last_popup_at->x, 3);
 }
 
 TEST_F(MenuCommandTest, AnItemsOwnPageCallbackHearsItsActivation) {
-  Json answer = test.value("menu", "new", {{"kind", "MenuItem"}, {"options", {{"id", "save"}, {"text", "Save"}}},
-                                           {"handler", 4242}});
-  Json menu = make("Menu", {{"items", {Json::array({answer[0], "MenuItem"}), {{"id", "plain"}, {"text", "Plain"}}}}});
+  Json answer = test.value(
+      "menu", "new",
+      {{"kind", "MenuItem"}, {"options", {{"id", "save"}, {"text", "Save"}}}, {"handler", 4242}});
+  Json menu = make(
+      "Menu",
+      {{"items", {Json::array({answer[0], "MenuItem"}), {{"id", "plain"}, {"text", "Plain"}}}}});
   test.value("menu", "popup", target(menu));
   test.backend().clear_evaluated_scripts("main");
   test.backend().last_popup_activate("save");
   auto scripts = test.backend().evaluated_scripts("main");
   ASSERT_EQ(scripts.size(), 1U);
-  EXPECT_EQ(scripts[0], "window.__vexloraBridge.dispatchEvent({\"event\":\"vexkit://menu-event\",\"id\":0,"
-                        "\"handler\":4242,\"payload\":\"save\"})");
+  EXPECT_EQ(scripts[0],
+            "window.__vexloraBridge.dispatchEvent({\"event\":\"vexkit://menu-event\",\"id\":0,"
+            "\"handler\":4242,\"payload\":\"save\"})");
   test.backend().clear_evaluated_scripts("main");
   test.backend().last_popup_activate("plain");
   EXPECT_TRUE(test.backend().evaluated_scripts("main").empty());
   EXPECT_EQ(activated, (std::vector<Json>{Json("save"), Json("plain")}));
-  EXPECT_NE(test.error("menu", "new", {{"kind", "Menu"}, {"handler", "f"}}).find("invalid args `handler`"),
+  EXPECT_NE(test.error("menu", "new", {{"kind", "Menu"}, {"handler", "f"}})
+                .find("invalid args `handler`"),
             std::string::npos);
 }
 
 TEST_F(MenuCommandTest, WindowMenuFollowsLaterChanges) {
-  Json menu = make("Menu", {{"id", "bar"}, {"items", {{{"id", "file"}, {"text", "File"}, {"items", {{{"id", "new"}, {"text", "New"}}}}}}}});
+  Json menu =
+      make("Menu",
+           {{"id", "bar"},
+            {"items",
+             {{{"id", "file"}, {"text", "File"}, {"items", {{{"id", "new"}, {"text", "New"}}}}}}}});
   EXPECT_EQ(test.value("menu", "set_as_window_menu", {{"rid", menu["rid"]}}), Json(nullptr));
   HeadlessWindow& window = test.window();
   ASSERT_TRUE(window.menu);
@@ -302,9 +368,13 @@ TEST_F(MenuCommandTest, WindowMenuFollowsLaterChanges) {
 
   // A change deep inside shows at once.
   Json item = test.value("menu", "get", target(menu, {{"id", "new"}}));
-  EXPECT_EQ(test.value("menu", "set_text", {{"rid", item[0]}, {"kind", "MenuItem"}, {"text", "New Window"}}), Json(nullptr));
+  EXPECT_EQ(test.value("menu", "set_text",
+                       {{"rid", item[0]}, {"kind", "MenuItem"}, {"text", "New Window"}}),
+            Json(nullptr));
   EXPECT_EQ(window.menu->items[0].items[0].text, "New Window");
-  EXPECT_EQ(test.value("menu", "append", target(menu, {{"items", {{{"id", "help"}, {"text", "Help"}}}}})), Json(nullptr));
+  EXPECT_EQ(
+      test.value("menu", "append", target(menu, {{"items", {{{"id", "help"}, {"text", "Help"}}}}})),
+      Json(nullptr));
   EXPECT_EQ(window.menu->items.size(), 2U);
 
   // The page's id goes away; the menu bar keeps its menu.
@@ -315,7 +385,8 @@ TEST_F(MenuCommandTest, WindowMenuFollowsLaterChanges) {
 
   // The previous menu comes back from the next call.
   Json other = make("Menu", {{"id", "other"}});
-  Json previous = test.value("menu", "set_as_window_menu", {{"rid", other["rid"]}, {"window", "main"}});
+  Json previous =
+      test.value("menu", "set_as_window_menu", {{"rid", other["rid"]}, {"window", "main"}});
   ASSERT_TRUE(previous.is_array());
   EXPECT_EQ(previous[1], "bar");
   EXPECT_EQ(window.menu->id, "other");
@@ -338,7 +409,8 @@ TEST_F(MenuCommandTest, AppMenuIsTheMenuBarOfWindowsWithoutTheirOwn) {
   EXPECT_EQ(test.window().menu->id, "own");
   Json submenu = make("Submenu", {{"text", "s"}});
   EXPECT_EQ(test.error("menu", "set_as_app_menu", {{"rid", submenu["rid"]}}),
-            "invalid args `rid` for command `set_as_app_menu`: resource id " + submenu["rid"].dump() + " is not a Menu");
+            "invalid args `rid` for command `set_as_app_menu`: resource id " +
+                submenu["rid"].dump() + " is not a Menu");
 }
 
 TEST_F(MenuCommandTest, CreateDefaultGivesTheUsualMenus) {
@@ -370,21 +442,28 @@ TEST_F(MenuCommandTest, IconItemsTakeImagesInEveryForm) {
 
   const std::string png = std::string(VEXLORA_TEST_DATA_DIR) + "/images/rgba_2x2.png";
   EXPECT_EQ(test.value("menu", "set_icon", target(icon, {{"icon", png}})), Json(nullptr));
-  EXPECT_EQ(test.value("menu", "set_icon", target(icon, {{"icon", {{"rgba", {9, 9, 9, 9, 8, 8, 8, 8}}, {"width", 2}, {"height", 1}}}})),
-            Json(nullptr));
+  EXPECT_EQ(
+      test.value(
+          "menu", "set_icon",
+          target(icon,
+                 {{"icon", {{"rgba", {9, 9, 9, 9, 8, 8, 8, 8}}, {"width", 2}, {"height", 1}}}})),
+      Json(nullptr));
   test.value("menu", "popup", target(menu));
   EXPECT_EQ(test.backend().last_popup->items[0].icon->width, 2U);
   EXPECT_EQ(test.value("menu", "set_icon", target(icon, {{"icon", nullptr}})), Json(nullptr));
   test.value("menu", "popup", target(menu));
   EXPECT_FALSE(test.backend().last_popup->items[0].icon);
-  EXPECT_NE(test.error("menu", "set_icon", target(icon, {{"icon", "/nonexistent.png"}})).find("no image file"),
+  EXPECT_NE(test.error("menu", "set_icon", target(icon, {{"icon", "/nonexistent.png"}}))
+                .find("no image file"),
             std::string::npos);
 }
 
 TEST_F(MenuCommandTest, OtherDesktopsMenusChangeNothing) {
   Json submenu = make("Submenu", {{"text", "Window"}});
-  EXPECT_EQ(test.value("menu", "set_as_windows_menu_for_nsapp", {{"rid", submenu["rid"]}}), Json(nullptr));
-  EXPECT_EQ(test.value("menu", "set_as_help_menu_for_nsapp", {{"rid", submenu["rid"]}}), Json(nullptr));
+  EXPECT_EQ(test.value("menu", "set_as_windows_menu_for_nsapp", {{"rid", submenu["rid"]}}),
+            Json(nullptr));
+  EXPECT_EQ(test.value("menu", "set_as_help_menu_for_nsapp", {{"rid", submenu["rid"]}}),
+            Json(nullptr));
   EXPECT_FALSE(test.window().menu);
 }
 

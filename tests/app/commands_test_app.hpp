@@ -31,23 +31,65 @@ inline std::vector<std::string> granted_keys() {
   auto family = [&](const std::string& plugin, std::initializer_list<const char*> commands) {
     for (const char* command : commands) keys.push_back("plugin:" + plugin + "|" + command);
   };
-  family("app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version",
-                 "vexkit_version"});
+  family("app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+                 "version", "vexkit_version"});
   family("image", {"from_bytes", "from_path", "new", "rgba", "size"});
-  family("menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup",
-                  "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-                  "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-                  "set_checked", "set_enabled", "set_icon", "set_text", "text"});
+  family("menu", {"append",
+                  "create_default",
+                  "get",
+                  "insert",
+                  "is_checked",
+                  "is_enabled",
+                  "items",
+                  "new",
+                  "popup",
+                  "prepend",
+                  "remove",
+                  "remove_at",
+                  "set_accelerator",
+                  "set_as_app_menu",
+                  "set_as_help_menu_for_nsapp",
+                  "set_as_window_menu",
+                  "set_as_windows_menu_for_nsapp",
+                  "set_checked",
+                  "set_enabled",
+                  "set_icon",
+                  "set_text",
+                  "text"});
   family("path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
                   "resolve_directory"});
   family("resources", {"close"});
-  family("webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"});
-  family("window", {"available_monitors", "close", "current_monitor", "cursor_position", "get_all_windows",
-                    "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable",
-                    "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
-                    "is_minimizable", "is_minimized", "is_resizable", "is_visible", "maximize", "minimize",
-                    "monitor_from_point", "outer_position", "outer_size", "primary_monitor", "scale_factor",
-                    "theme", "title"});
+  family("webview",
+         {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"});
+  family("window", {"available_monitors",
+                    "close",
+                    "current_monitor",
+                    "cursor_position",
+                    "get_all_windows",
+                    "inner_position",
+                    "inner_size",
+                    "internal_toggle_maximize",
+                    "is_always_on_top",
+                    "is_closable",
+                    "is_decorated",
+                    "is_enabled",
+                    "is_focused",
+                    "is_fullscreen",
+                    "is_maximizable",
+                    "is_maximized",
+                    "is_minimizable",
+                    "is_minimized",
+                    "is_resizable",
+                    "is_visible",
+                    "maximize",
+                    "minimize",
+                    "monitor_from_point",
+                    "outer_position",
+                    "outer_size",
+                    "primary_monitor",
+                    "scale_factor",
+                    "theme",
+                    "title"});
   return keys;
 }
 
@@ -96,8 +138,10 @@ class CommandsApp {
   HeadlessWindow& window() { return *backend_->window("main"); }
 
   // A bridge call from the page of "main" to "plugin:<plugin>|<command>".
-  web::Result<Json> call(std::string_view plugin, std::string_view command, const Json& args = Json::object()) {
-    return backend_->invoke("main", "plugin:" + std::string(plugin) + "|" + std::string(command), args);
+  web::Result<Json> call(std::string_view plugin, std::string_view command,
+                         const Json& args = Json::object()) {
+    return backend_->invoke("main", "plugin:" + std::string(plugin) + "|" + std::string(command),
+                            args);
   }
   // The same, for a call that must succeed.
   Json value(std::string_view plugin, std::string_view command, const Json& args = Json::object()) {
@@ -107,10 +151,11 @@ class CommandsApp {
     return answer ? *answer : Json("<error>");
   }
   // The error text of a call that must fail.
-  std::string error(std::string_view plugin, std::string_view command, const Json& args = Json::object()) {
+  std::string error(std::string_view plugin, std::string_view command,
+                    const Json& args = Json::object()) {
     auto answer = call(plugin, command, args);
-    EXPECT_FALSE(answer.has_value()) << plugin << "|" << command << " " << args.dump() << " answered "
-                                     << (answer ? answer->dump() : "");
+    EXPECT_FALSE(answer.has_value()) << plugin << "|" << command << " " << args.dump()
+                                     << " answered " << (answer ? answer->dump() : "");
     return answer ? std::string("<no error>") : answer.error().description;
   }
 

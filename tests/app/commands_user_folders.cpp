@@ -18,7 +18,8 @@ std::filesystem::path root;
 class PrivateUserFolders : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexlora-app-tests-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vexlora-app-tests-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
     // Set before anything asks GLib for these folders (it keeps the first answer).
@@ -35,7 +36,9 @@ class PrivateUserFolders : public ::testing::Environment {
     std::ofstream dirs(root / "config" / "user-dirs.dirs");
     dirs << "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
             "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
-            "XDG_DOWNLOAD_DIR=\"" << (root / "elsewhere" / "Downloads").string() << "\"\n"
+            "XDG_DOWNLOAD_DIR=\""
+         << (root / "elsewhere" / "Downloads").string()
+         << "\"\n"
             "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
   }
   void TearDown() override {
@@ -44,7 +47,8 @@ class PrivateUserFolders : public ::testing::Environment {
   }
 };
 
-[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new PrivateUserFolders);
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(new PrivateUserFolders);
 
 }  // namespace
 

@@ -40,7 +40,8 @@ TEST(AppFactsCommandTest, GrantedCommandsThePlatformDoesNotKnowAreNotFound) {
   ASSERT_TRUE(test.built());
   EXPECT_EQ(test.error("app", "register_listener"), "Command register_listener not found");
   EXPECT_EQ(test.error("app", "remove_listener"), "Command remove_listener not found");
-  EXPECT_EQ(test.error("webview", "internal_toggle_devtools"), "Command internal_toggle_devtools not found");
+  EXPECT_EQ(test.error("webview", "internal_toggle_devtools"),
+            "Command internal_toggle_devtools not found");
 }
 
 TEST(WindowCommandTest, QueriesAnswerTheWindowsState) {
@@ -56,11 +57,13 @@ TEST(WindowCommandTest, QueriesAnswerTheWindowsState) {
   EXPECT_EQ(test.value("window", "outer_size"), (Json{{"width", 1000}, {"height", 700}}));
   EXPECT_EQ(test.value("window", "theme"), Json("light"));
 
-  const Json monitor = {{"name", "headless-0"},
-                        {"position", {{"x", 0}, {"y", 0}}},
-                        {"size", {{"width", 1920}, {"height", 1080}}},
-                        {"workArea", {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1920}, {"height", 1080}}}}},
-                        {"scaleFactor", 1.0}};
+  const Json monitor = {
+      {"name", "headless-0"},
+      {"position", {{"x", 0}, {"y", 0}}},
+      {"size", {{"width", 1920}, {"height", 1080}}},
+      {"workArea",
+       {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1920}, {"height", 1080}}}}},
+      {"scaleFactor", 1.0}};
   EXPECT_EQ(test.value("window", "current_monitor"), monitor);
   EXPECT_EQ(test.value("window", "primary_monitor"), monitor);
   EXPECT_EQ(test.value("window", "available_monitors"), Json::array({monitor}));
@@ -87,12 +90,16 @@ TEST(WindowCommandTest, FlagsFollowTheDefinition) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.command);
     for (bool value : {false, true}) {
-      CommandsApp test([&](WindowDefinition& definition, ShellConfiguration&) { definition.*row.field = value; });
+      CommandsApp test([&](WindowDefinition& definition, ShellConfiguration&) {
+        definition.*row.field = value;
+      });
       ASSERT_TRUE(test.built());
       EXPECT_EQ(test.value("window", row.command), Json(value));
     }
   }
-  CommandsApp test([](WindowDefinition& definition, ShellConfiguration&) { definition.theme = WindowTheme::dark; });
+  CommandsApp test([](WindowDefinition& definition, ShellConfiguration&) {
+    definition.theme = WindowTheme::dark;
+  });
   ASSERT_TRUE(test.built());
   EXPECT_EQ(test.value("window", "theme"), Json("dark"));
   EXPECT_EQ(test.value("window", "is_enabled"), Json(true));
@@ -120,7 +127,8 @@ TEST(WindowCommandTest, ActionsChangeTheWindow) {
 }
 
 TEST(WindowCommandTest, ToggleMaximizeLeavesAFixedSizeWindowAlone) {
-  CommandsApp test([](WindowDefinition& definition, ShellConfiguration&) { definition.resizable = false; });
+  CommandsApp test(
+      [](WindowDefinition& definition, ShellConfiguration&) { definition.resizable = false; });
   ASSERT_TRUE(test.built());
   EXPECT_EQ(test.value("window", "internal_toggle_maximize"), Json(nullptr));
   EXPECT_EQ(test.value("window", "is_maximized"), Json(false));
@@ -133,8 +141,9 @@ TEST(WindowCommandTest, LabelArgumentIsChecked) {
   EXPECT_EQ(test.error("window", "title", {{"label", "other"}}), "window `other` not found");
   EXPECT_EQ(test.error("window", "minimize", {{"label", "other"}}), "window `other` not found");
   EXPECT_FALSE(test.window().minimized);
-  EXPECT_EQ(test.error("window", "inner_size", {{"label", 7}}),
-            "invalid args `label` for command `inner_size`: expected a string or null, found number");
+  EXPECT_EQ(
+      test.error("window", "inner_size", {{"label", 7}}),
+      "invalid args `label` for command `inner_size`: expected a string or null, found number");
   EXPECT_EQ(test.error("window", "close", {{"label", Json::array({"main"})}}),
             "invalid args `label` for command `close`: expected a string or null, found array");
   EXPECT_TRUE(test.backend().has_window("main"));
@@ -154,13 +163,16 @@ TEST(WindowCommandTest, MonitorFromPointNeedsTwoFiniteNumbers) {
 TEST(WebviewCommandTest, WebviewsAndTheirGeometry) {
   CommandsApp test;
   ASSERT_TRUE(test.built());
-  EXPECT_EQ(test.value("webview", "get_all_webviews"), Json::array({{{"label", "main"}, {"windowLabel", "main"}}}));
+  EXPECT_EQ(test.value("webview", "get_all_webviews"),
+            Json::array({{{"label", "main"}, {"windowLabel", "main"}}}));
   EXPECT_EQ(test.value("webview", "webview_position"), (Json{{"x", 0}, {"y", 0}}));
   EXPECT_EQ(test.value("webview", "webview_size"), (Json{{"width", 1000}, {"height", 700}}));
-  EXPECT_EQ(test.value("webview", "webview_size", {{"label", "main"}}), (Json{{"width", 1000}, {"height", 700}}));
+  EXPECT_EQ(test.value("webview", "webview_size", {{"label", "main"}}),
+            (Json{{"width", 1000}, {"height", 700}}));
   EXPECT_EQ(test.error("webview", "webview_size", {{"label", "nope"}}), "webview `nope` not found");
   EXPECT_EQ(test.error("webview", "webview_position", {{"label", false}}),
-            "invalid args `label` for command `webview_position`: expected a string or null, found boolean");
+            "invalid args `label` for command `webview_position`: expected a string or null, found "
+            "boolean");
 }
 
 }  // namespace

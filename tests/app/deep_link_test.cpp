@@ -61,15 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"the_application_s", scheme_settings, true, {"harrowmint"}},
         SettingsCase{"every_known_key",
                      {{"mobile", Json::array({{{"host", "vexlora.com"}}})},
-                      {"desktop", {{"schemes", {"harrowmint", "Other+x"}}, {"domains", Json::array()},
-                                   {"name", "VEXLORA"}, {"role", "Viewer"}}}},
-                     true, {"harrowmint", "other+x"}},
+                      {"desktop",
+                       {{"schemes", {"harrowmint", "Other+x"}},
+                        {"domains", Json::array()},
+                        {"name", "VEXLORA"},
+                        {"role", "Viewer"}}}},
+                     true,
+                     {"harrowmint", "other+x"}},
         SettingsCase{"empty_object", Json::object(), true, {}},
         SettingsCase{"a_list", Json::array({"harrowmint"}), false, {}},
         SettingsCase{"desktop_a_list", {{"desktop", Json::array({"harrowmint"})}}, false, {}},
         SettingsCase{"schemes_a_text", {{"desktop", {{"schemes", "harrowmint"}}}}, false, {}},
         SettingsCase{"scheme_a_number", {{"desktop", {{"schemes", {1}}}}}, false, {}},
-        SettingsCase{"scheme_not_a_scheme", {{"desktop", {{"schemes", {"harrow mint"}}}}}, false, {}},
+        SettingsCase{
+            "scheme_not_a_scheme", {{"desktop", {{"schemes", {"harrow mint"}}}}}, false, {}},
         SettingsCase{"scheme_with_colon", {{"desktop", {{"schemes", {"harrowmint:"}}}}}, false, {}},
         SettingsCase{"unknown_top_key", {{"windows", true}}, false, {}},
         SettingsCase{"unknown_desktop_key", {{"desktop", {{"scheme", {"harrowmint"}}}}}, false, {}},
@@ -79,10 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeepLinkSettingsTest, MalformedSettingsFailTheSetUp) {
   TestApp test(with_deep_link({{"desktop", {{"schemes", "harrowmint"}}}}));
   EXPECT_FALSE(test.built());
-  EXPECT_NE(test.build_error().find("invalid settings of plugin deep-link"), std::string::npos) << test.build_error();
+  EXPECT_NE(test.build_error().find("invalid settings of plugin deep-link"), std::string::npos)
+      << test.build_error();
 }
 
-// ---- the start-up link ---------------------------------------------------------------------------
+// ---- the start-up link
+// ---------------------------------------------------------------------------
 
 struct StartUpCase {
   const char* label;
@@ -115,8 +122,11 @@ TEST_P(StartUpLinkTest, OnlyOneArgumentOfTheConfiguredSchemeBecomesTheCurrentLin
 INSTANTIATE_TEST_SUITE_P(
     Table, StartUpLinkTest,
     ::testing::Values(
-        StartUpCase{"one_link", {"vexlora", "harrowmint://open/item?id=7#top"}, "harrowmint://open/item?id=7#top"},
-        StartUpCase{"scheme_in_capitals", {"vexlora", "HARROWMINT:invite/42"}, "harrowmint:invite/42"},
+        StartUpCase{"one_link",
+                    {"vexlora", "harrowmint://open/item?id=7#top"},
+                    "harrowmint://open/item?id=7#top"},
+        StartUpCase{
+            "scheme_in_capitals", {"vexlora", "HARROWMINT:invite/42"}, "harrowmint:invite/42"},
         StartUpCase{"no_argument", {"vexlora"}, std::nullopt},
         StartUpCase{"no_program_name", {}, std::nullopt},
         StartUpCase{"two_arguments", {"vexlora", "harrowmint://a", "harrowmint://b"}, std::nullopt},
@@ -134,14 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StartUpLinkTest, AnnouncementAtSetUpReachesNoLaterListener) {
   TestApp test(with_deep_link());
   ASSERT_TRUE(test.built()) << test.build_error();
-  ASSERT_TRUE(handle_start_up_deep_link(test.app(), scheme_settings, {"vexlora", "harrowmint://x"}).has_value());
-  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", deep_link_event}, {"target", {{"kind", "Any"}}},
-                                                  {"handler", 9}}).has_value());
+  ASSERT_TRUE(handle_start_up_deep_link(test.app(), scheme_settings, {"vexlora", "harrowmint://x"})
+                  .has_value());
+  ASSERT_TRUE(
+      test.invoke("plugin:event|listen",
+                  {{"event", deep_link_event}, {"target", {{"kind", "Any"}}}, {"handler", 9}})
+          .has_value());
   EXPECT_TRUE(test.take_scripts().empty());
   EXPECT_EQ(*test.invoke("plugin:deep-link|get_current"), Json::array({"harrowmint://x"}));
 }
 
-// ---- commands ------------------------------------------------------------------------------------
+// ---- commands
+// ------------------------------------------------------------------------------------
 
 TEST(DeepLinkCommandTest, RegisteringAtRunTimeIsRefused) {
   TestApp test(with_deep_link());
@@ -150,7 +164,8 @@ TEST(DeepLinkCommandTest, RegisteringAtRunTimeIsRefused) {
     SCOPED_TRACE(command);
     auto answer = test.invoke(command, {{"protocol", "harrowmint"}});
     ASSERT_FALSE(answer.has_value());
-    EXPECT_NE(answer.error().description.find("registration is outside the program"), std::string::npos)
+    EXPECT_NE(answer.error().description.find("registration is outside the program"),
+              std::string::npos)
         << answer.error().description;
     auto missing = test.invoke(command);
     ASSERT_FALSE(missing.has_value());

@@ -54,12 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EventNameTest,
     ::testing::Values(NameCase{"deep_link_event", "deep-link://new-url", true},
                       NameCase{"relay_event", "vexlora-deep-link", true},
-                      NameCase{"every_mark", "Az09-/:_", true},
-                      NameCase{"one_letter", "x", true},
-                      NameCase{"empty", "", false},
-                      NameCase{"space", "new url", false},
-                      NameCase{"dot", "a.b", false},
-                      NameCase{"star", "a*", false},
+                      NameCase{"every_mark", "Az09-/:_", true}, NameCase{"one_letter", "x", true},
+                      NameCase{"empty", "", false}, NameCase{"space", "new url", false},
+                      NameCase{"dot", "a.b", false}, NameCase{"star", "a*", false},
                       NameCase{"newline", "a\n", false},
                       NameCase{"nul", std::string("a\0b", 3), false},
                       NameCase{"non_ascii_letter", "caf\xC3\xA9", false},
@@ -83,7 +80,8 @@ TEST(EventDeliveryTest, EmitInsideNativeListenerReachesPagesAtOnceAndQueuesNativ
   ASSERT_TRUE(test.built()) << test.build_error();
   App& app = test.app();
   ASSERT_TRUE(test.invoke("plugin:event|listen",
-                          {{"event", "inner"}, {"target", {{"kind", "Any"}}}, {"handler", 7}}).has_value());
+                          {{"event", "inner"}, {"target", {{"kind", "Any"}}}, {"handler", 7}})
+                  .has_value());
   test.take_scripts();
 
   std::vector<std::string> order;
@@ -95,13 +93,13 @@ TEST(EventDeliveryTest, EmitInsideNativeListenerReachesPagesAtOnceAndQueuesNativ
     order.push_back("outer-1 end");
   });
   listen_app_event(app, "outer", EventTarget{}, [&](Event) { order.push_back("outer-2"); });
-  listen_app_event(app, "inner", EventTarget{}, [&](Event event) {
-    order.push_back("inner " + event.payload);
-  });
+  listen_app_event(app, "inner", EventTarget{},
+                   [&](Event event) { order.push_back("inner " + event.payload); });
 
   ASSERT_TRUE(emit_app_event(app, "outer", nullptr).has_value());
   EXPECT_TRUE(page_had_inner_during_outer);
-  EXPECT_EQ(order, (std::vector<std::string>{"outer-1 start", "outer-1 end", "outer-2", "inner \"from outer\""}));
+  EXPECT_EQ(order, (std::vector<std::string>{"outer-1 start", "outer-1 end", "outer-2",
+                                             "inner \"from outer\""}));
 }
 
 TEST(EventDeliveryTest, ChainedEmitsInsideListenersAreDeliveredInTheOrderMade) {
@@ -145,7 +143,8 @@ TEST(EventDeliveryTest, ThrowingListenerDoesNotStopTheOthers) {
   TestApp test;
   ASSERT_TRUE(test.built()) << test.build_error();
   int heard = 0;
-  listen_app_event(test.app(), "e", EventTarget{}, [](Event) { throw std::runtime_error("listener fault"); });
+  listen_app_event(test.app(), "e", EventTarget{},
+                   [](Event) { throw std::runtime_error("listener fault"); });
   listen_app_event(test.app(), "e", EventTarget{}, [&](Event) { ++heard; });
   ASSERT_TRUE(emit_app_event(test.app(), "e", nullptr).has_value());
   EXPECT_EQ(heard, 1);
@@ -179,7 +178,8 @@ TEST(EventDeliveryTest, ListenerIdsAreUniqueAcrossNativeAndPageListeners) {
   std::set<std::uint32_t> ids;
   for (int i = 0; i < 20; ++i) {
     ids.insert(listen_app_event(test.app(), "e", EventTarget{}, [](Event) {}));
-    auto page = test.invoke("plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", i}});
+    auto page = test.invoke("plugin:event|listen",
+                            {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", i}});
     ASSERT_TRUE(page.has_value()) << page.error().description;
     ids.insert(page->get<std::uint32_t>());
   }
@@ -223,18 +223,37 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"any_listener_hears_app", {Kind::any, ""}, {Kind::app, ""}, true},
         TargetCase{"app_listener_hears_app", {Kind::app, ""}, {Kind::app, ""}, true},
         TargetCase{"app_listener_misses_window", {Kind::app, ""}, {Kind::window, "main"}, false},
-        TargetCase{"app_listener_misses_any_label", {Kind::app, ""}, {Kind::any_label, "main"}, false},
+        TargetCase{
+            "app_listener_misses_any_label", {Kind::app, ""}, {Kind::any_label, "main"}, false},
         TargetCase{"window_listener_misses_app", {Kind::window, "main"}, {Kind::app, ""}, false},
         TargetCase{"emit_to_any_reaches_app_listener", {Kind::app, ""}, {Kind::any, ""}, true},
         TargetCase{"window_hears_own_label", {Kind::window, "main"}, {Kind::window, "main"}, true},
-        TargetCase{"window_misses_other_label", {Kind::window, "main"}, {Kind::window, "other"}, false},
-        TargetCase{"window_misses_webview_emit", {Kind::window, "main"}, {Kind::webview, "main"}, false},
-        TargetCase{"webview_misses_window_emit", {Kind::webview, "main"}, {Kind::window, "main"}, false},
-        TargetCase{"webview_window_hears_window_emit", {Kind::webview_window, "main"}, {Kind::window, "main"}, true},
-        TargetCase{"webview_window_hears_webview_emit", {Kind::webview_window, "main"}, {Kind::webview, "main"}, true},
-        TargetCase{"any_label_emit_reaches_webview", {Kind::webview, "main"}, {Kind::any_label, "main"}, true},
-        TargetCase{"any_label_listener_hears_window", {Kind::any_label, "main"}, {Kind::window, "main"}, true},
-        TargetCase{"any_label_listener_misses_other", {Kind::any_label, "main"}, {Kind::any_label, "x"}, false}),
+        TargetCase{
+            "window_misses_other_label", {Kind::window, "main"}, {Kind::window, "other"}, false},
+        TargetCase{
+            "window_misses_webview_emit", {Kind::window, "main"}, {Kind::webview, "main"}, false},
+        TargetCase{
+            "webview_misses_window_emit", {Kind::webview, "main"}, {Kind::window, "main"}, false},
+        TargetCase{"webview_window_hears_window_emit",
+                   {Kind::webview_window, "main"},
+                   {Kind::window, "main"},
+                   true},
+        TargetCase{"webview_window_hears_webview_emit",
+                   {Kind::webview_window, "main"},
+                   {Kind::webview, "main"},
+                   true},
+        TargetCase{"any_label_emit_reaches_webview",
+                   {Kind::webview, "main"},
+                   {Kind::any_label, "main"},
+                   true},
+        TargetCase{"any_label_listener_hears_window",
+                   {Kind::any_label, "main"},
+                   {Kind::window, "main"},
+                   true},
+        TargetCase{"any_label_listener_misses_other",
+                   {Kind::any_label, "main"},
+                   {Kind::any_label, "x"},
+                   false}),
     [](const auto& row_info) { return std::string(row_info.param.label); });
 
 // ---- the page's commands -----------------------------------------------------------------------
@@ -242,19 +261,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageEventTest, PageListenerGetsEmitsAsDispatchEventCallsUntilItUnlistens) {
   TestApp test(testing::granting(event_commands));
   ASSERT_TRUE(test.built()) << test.build_error();
-  auto id = test.invoke("plugin:event|listen",
-                        {{"event", "news"}, {"target", {{"kind", "Any"}}}, {"handler", 4000000000U}});
+  auto id =
+      test.invoke("plugin:event|listen",
+                  {{"event", "news"}, {"target", {{"kind", "Any"}}}, {"handler", 4000000000U}});
   ASSERT_TRUE(id.has_value()) << id.error().description;
   test.take_scripts();
 
-  ASSERT_TRUE(emit_app_event(test.app(), "news", Json{{"text", "a\"b</script>\xE2\x80\xA8"}}).has_value());
+  ASSERT_TRUE(
+      emit_app_event(test.app(), "news", Json{{"text", "a\"b</script>\xE2\x80\xA8"}}).has_value());
   auto scripts = test.take_scripts();
   ASSERT_EQ(scripts.size(), 1U);
-  const std::string expected = "window.__vexloraBridge.dispatchEvent({\"event\":\"news\",\"id\":" +
-                               id->dump() + ",\"handler\":4000000000,\"payload\":{\"text\":\"a\\\"b</script>\xE2\x80\xA8\"}})";
+  const std::string expected =
+      "window.__vexloraBridge.dispatchEvent({\"event\":\"news\",\"id\":" + id->dump() +
+      ",\"handler\":4000000000,\"payload\":{\"text\":\"a\\\"b</script>\xE2\x80\xA8\"}})";
   EXPECT_EQ(scripts[0].substr(0, expected.size()), expected);
 
-  ASSERT_TRUE(test.invoke("plugin:event|unlisten", {{"event", "news"}, {"eventId", *id}}).has_value());
+  ASSERT_TRUE(
+      test.invoke("plugin:event|unlisten", {{"event", "news"}, {"eventId", *id}}).has_value());
   ASSERT_TRUE(emit_app_event(test.app(), "news", 1).has_value());
   EXPECT_TRUE(test.take_scripts().empty());
 }
@@ -264,13 +287,17 @@ TEST(PageEventTest, PageListenerGetsEmitsAsDispatchEventCallsUntilItUnlistens) {
 TEST(PageEventTest, InvalidUtf8InAPayloadIsReplacedNotLost) {
   TestApp test(testing::granting(event_commands));
   ASSERT_TRUE(test.built()) << test.build_error();
-  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 2}}).has_value());
+  ASSERT_TRUE(test.invoke("plugin:event|listen",
+                          {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 2}})
+                  .has_value());
   std::vector<std::string> native;
-  listen_app_event(test.app(), "e", EventTarget{}, [&](Event event) { native.push_back(event.payload); });
+  listen_app_event(test.app(), "e", EventTarget{},
+                   [&](Event event) { native.push_back(event.payload); });
   test.take_scripts();
   ASSERT_TRUE(emit_app_event(test.app(), "e", Json{"ok", std::string("bad\xFF\xC3")}).has_value());
   EXPECT_EQ(native, (std::vector<std::string>{"[\"ok\",\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"]"}));
-  EXPECT_TRUE(mentions(test.take_scripts(), "\"payload\":[\"ok\",\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"]"));
+  EXPECT_TRUE(
+      mentions(test.take_scripts(), "\"payload\":[\"ok\",\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"]"));
 }
 
 TEST(PageEventTest, PageEmitReachesNativeListenersAndPageListeners) {
@@ -279,12 +306,15 @@ TEST(PageEventTest, PageEmitReachesNativeListenersAndPageListeners) {
   std::vector<std::string> heard;
   listen_app_event(test.app(), "deep-link://new-url", EventTarget{EventTarget::Kind::app, ""},
                    [&](Event event) { heard.push_back(event.payload); });
-  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", "deep-link://new-url"},
-                                                  {"target", {{"kind", "Any"}}}, {"handler", 1}}).has_value());
+  ASSERT_TRUE(
+      test.invoke("plugin:event|listen",
+                  {{"event", "deep-link://new-url"}, {"target", {{"kind", "Any"}}}, {"handler", 1}})
+          .has_value());
   test.take_scripts();
 
-  auto emitted = test.invoke("plugin:event|emit", {{"event", "deep-link://new-url"},
-                                                   {"payload", Json::array({"harrowmint://a", "x"})}});
+  auto emitted = test.invoke(
+      "plugin:event|emit",
+      {{"event", "deep-link://new-url"}, {"payload", Json::array({"harrowmint://a", "x"})}});
   ASSERT_TRUE(emitted.has_value()) << emitted.error().description;
   EXPECT_EQ(*emitted, nullptr);
   EXPECT_EQ(heard, (std::vector<std::string>{"[\"harrowmint://a\",\"x\"]"}));
@@ -300,10 +330,15 @@ TEST(PageEventTest, PageEmitToOneTargetSkipsOtherTargets) {
   ASSERT_TRUE(test.built()) << test.build_error();
   int app_heard = 0;
   int main_heard = 0;
-  listen_app_event(test.app(), "e", EventTarget{EventTarget::Kind::app, ""}, [&](Event) { ++app_heard; });
-  listen_app_event(test.app(), "e", EventTarget{EventTarget::Kind::window, "main"}, [&](Event) { ++main_heard; });
-  ASSERT_TRUE(test.invoke("plugin:event|emit_to", {{"target", {{"kind", "AnyLabel"}, {"label", "main"}}},
-                                                   {"event", "e"}, {"payload", 1}}).has_value());
+  listen_app_event(test.app(), "e", EventTarget{EventTarget::Kind::app, ""},
+                   [&](Event) { ++app_heard; });
+  listen_app_event(test.app(), "e", EventTarget{EventTarget::Kind::window, "main"},
+                   [&](Event) { ++main_heard; });
+  ASSERT_TRUE(
+      test.invoke("plugin:event|emit_to", {{"target", {{"kind", "AnyLabel"}, {"label", "main"}}},
+                                           {"event", "e"},
+                                           {"payload", 1}})
+          .has_value());
   EXPECT_EQ(app_heard, 0);
   EXPECT_EQ(main_heard, 1);
 }
@@ -312,8 +347,11 @@ TEST(PageEventTest, PageCannotRemoveANativeListener) {
   TestApp test(testing::granting(event_commands));
   ASSERT_TRUE(test.built()) << test.build_error();
   int heard = 0;
-  auto native = listen_app_event(test.app(), "deep-link://new-url", EventTarget{}, [&](Event) { ++heard; });
-  ASSERT_TRUE(test.invoke("plugin:event|unlisten", {{"event", "deep-link://new-url"}, {"eventId", native}}).has_value());
+  auto native =
+      listen_app_event(test.app(), "deep-link://new-url", EventTarget{}, [&](Event) { ++heard; });
+  ASSERT_TRUE(
+      test.invoke("plugin:event|unlisten", {{"event", "deep-link://new-url"}, {"eventId", native}})
+          .has_value());
   ASSERT_TRUE(emit_app_event(test.app(), "deep-link://new-url", Json::array({"x"})).has_value());
   EXPECT_EQ(heard, 1);
 }
@@ -321,7 +359,9 @@ TEST(PageEventTest, PageCannotRemoveANativeListener) {
 TEST(PageEventTest, ListenersOfAPageAreForgottenWhenANewDocumentIsCommitted) {
   TestApp test(testing::granting(event_commands));
   ASSERT_TRUE(test.built()) << test.build_error();
-  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}).has_value());
+  ASSERT_TRUE(test.invoke("plugin:event|listen",
+                          {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 3}})
+                  .has_value());
   test.take_scripts();
   test.app().state().host().on_page_committed("main", "http://127.0.0.1:47999/app/other");
   ASSERT_TRUE(emit_app_event(test.app(), "e", nullptr).has_value());
@@ -332,7 +372,9 @@ TEST(PageEventTest, ListenersOfAPageAreForgottenWhenANewDocumentIsCommitted) {
 TEST(PageEventTest, ANavigationOfTheWebviewForgetsItsPageListeners) {
   TestApp test(testing::granting(event_commands));
   ASSERT_TRUE(test.built()) << test.build_error();
-  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}).has_value());
+  ASSERT_TRUE(test.invoke("plugin:event|listen",
+                          {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 3}})
+                  .has_value());
   ASSERT_TRUE(test.backend().navigate("main", "http://127.0.0.1:47999/app/next"));
   test.take_scripts();
   ASSERT_TRUE(emit_app_event(test.app(), "e", nullptr).has_value());
@@ -342,7 +384,9 @@ TEST(PageEventTest, ANavigationOfTheWebviewForgetsItsPageListeners) {
 TEST(PageEventTest, ListenersOfAClosedWebviewAreDropped) {
   TestApp test(testing::granting(event_commands));
   ASSERT_TRUE(test.built()) << test.build_error();
-  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}).has_value());
+  ASSERT_TRUE(test.invoke("plugin:event|listen",
+                          {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 3}})
+                  .has_value());
   test.backend().close_by_user("main");
   ASSERT_TRUE(emit_app_event(test.app(), "e", nullptr).has_value());
   auto& registry = test.app().managed<EventRegistry>();
@@ -373,29 +417,56 @@ const Json any_target = {{"kind", "Any"}};
 INSTANTIATE_TEST_SUITE_P(
     Table, PageEventArgsTest,
     ::testing::Values(
-        BadArgsCase{"listen_without_handler", "listen", {{"event", "e"}, {"target", any_target}},
+        BadArgsCase{"listen_without_handler",
+                    "listen",
+                    {{"event", "e"}, {"target", any_target}},
                     "invalid args `handler` for command `listen`: missing required key"},
-        BadArgsCase{"listen_negative_handler", "listen", {{"event", "e"}, {"target", any_target}, {"handler", -1}},
-                    "invalid args `handler` for command `listen`: expected a whole number from 0 to 4294967295, found -1"},
-        BadArgsCase{"listen_text_handler", "listen", {{"event", "e"}, {"target", any_target}, {"handler", "1"}},
-                    "invalid args `handler` for command `listen`: expected a whole number from 0 to 4294967295, found \"1\""},
-        BadArgsCase{"listen_bad_name", "listen", {{"event", "a b"}, {"target", any_target}, {"handler", 1}},
-                    "invalid args `event` for command `listen`: invalid event name `a b`: only letters, digits, "
+        BadArgsCase{"listen_negative_handler",
+                    "listen",
+                    {{"event", "e"}, {"target", any_target}, {"handler", -1}},
+                    "invalid args `handler` for command `listen`: expected a whole number from 0 "
+                    "to 4294967295, found -1"},
+        BadArgsCase{"listen_text_handler",
+                    "listen",
+                    {{"event", "e"}, {"target", any_target}, {"handler", "1"}},
+                    "invalid args `handler` for command `listen`: expected a whole number from 0 "
+                    "to 4294967295, found \"1\""},
+        BadArgsCase{"listen_bad_name",
+                    "listen",
+                    {{"event", "a b"}, {"target", any_target}, {"handler", 1}},
+                    "invalid args `event` for command `listen`: invalid event name `a b`: only "
+                    "letters, digits, "
                     "\"-\", \"/\", \":\" and \"_\" are allowed"},
-        BadArgsCase{"listen_without_target", "listen", {{"event", "e"}, {"handler", 1}},
+        BadArgsCase{"listen_without_target",
+                    "listen",
+                    {{"event", "e"}, {"handler", 1}},
                     "invalid args `target` for command `listen`: missing required key"},
-        BadArgsCase{"listen_unknown_kind", "listen", {{"event", "e"}, {"target", {{"kind", "Tray"}}}, {"handler", 1}},
+        BadArgsCase{"listen_unknown_kind",
+                    "listen",
+                    {{"event", "e"}, {"target", {{"kind", "Tray"}}}, {"handler", 1}},
                     "invalid args `target` for command `listen`: unknown event target kind `Tray`"},
-        BadArgsCase{"listen_window_without_label", "listen", {{"event", "e"}, {"target", {{"kind", "Window"}}}, {"handler", 1}},
-                    "invalid args `target` for command `listen`: an event target of kind `Window` needs a `label` text"},
-        BadArgsCase{"unlisten_without_id", "unlisten", {{"event", "e"}},
+        BadArgsCase{"listen_window_without_label",
+                    "listen",
+                    {{"event", "e"}, {"target", {{"kind", "Window"}}}, {"handler", 1}},
+                    "invalid args `target` for command `listen`: an event target of kind `Window` "
+                    "needs a `label` text"},
+        BadArgsCase{"unlisten_without_id",
+                    "unlisten",
+                    {{"event", "e"}},
                     "invalid args `eventId` for command `unlisten`: missing required key"},
-        BadArgsCase{"emit_without_event", "emit", {{"payload", 1}},
+        BadArgsCase{"emit_without_event",
+                    "emit",
+                    {{"payload", 1}},
                     "invalid args `event` for command `emit`: missing required key"},
-        BadArgsCase{"emit_number_event", "emit", {{"event", 5}},
+        BadArgsCase{"emit_number_event",
+                    "emit",
+                    {{"event", 5}},
                     "invalid args `event` for command `emit`: expected a string, found number"},
-        BadArgsCase{"emit_to_target_text", "emit_to", {{"event", "e"}, {"target", "main"}},
-                    "invalid args `target` for command `emit_to`: an event target must be an object"}),
+        BadArgsCase{
+            "emit_to_target_text",
+            "emit_to",
+            {{"event", "e"}, {"target", "main"}},
+            "invalid args `target` for command `emit_to`: an event target must be an object"}),
     [](const auto& row_info) { return std::string(row_info.param.label); });
 
 }  // namespace

@@ -23,9 +23,9 @@ namespace vex::app::testing {
 inline constexpr const char* test_front_end = "http://127.0.0.1:47999/app/";
 
 struct TestAppOptions {
-  std::vector<std::string> granted;     // command keys the page in "main" may call
+  std::vector<std::string> granted;  // command keys the page in "main" may call
   PluginSettings plugin_settings;
-  std::vector<Plugin> plugins;          // the builder's own plugins
+  std::vector<Plugin> plugins;  // the builder's own plugins
 };
 
 inline TestAppOptions granting(std::vector<std::string> keys) {

@@ -17,7 +17,9 @@ inline CommandAuthority authority_granting(const std::vector<std::string>& keys)
   for (const auto& key : keys) {
     auto glob = compile_label_glob("main");
     EXPECT_TRUE(glob.has_value());
-    CommandGrant grant{.scope_id = std::nullopt, .window_patterns = {*glob}, .webview_patterns = {},
+    CommandGrant grant{.scope_id = std::nullopt,
+                       .window_patterns = {*glob},
+                       .webview_patterns = {},
                        .origin = OriginLocal{}};
     static_cast<void>(grant_table_insert(tables.allowed, key, {grant}));
   }

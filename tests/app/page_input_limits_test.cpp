@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthRow{"arrays_at_limit", nested_arrays(max_page_json_depth), true},
                       DepthRow{"arrays_past_limit", nested_arrays(max_page_json_depth + 1), false},
                       DepthRow{"objects_at_limit", nested_objects(max_page_json_depth), true},
-                      DepthRow{"objects_past_limit", nested_objects(max_page_json_depth + 1), false},
+                      DepthRow{"objects_past_limit", nested_objects(max_page_json_depth + 1),
+                               false},
                       // Closing a level gives it back: two siblings each at the limit.
                       DepthRow{"siblings_at_limit",
                                "[" + nested_arrays(max_page_json_depth - 1) + "," +
@@ -101,12 +102,14 @@ TEST(BridgeMessageTest, SizeIsCheckedBeforeParsing) {
 
   auto over = decode_bridge_message(message_of_size(max_bridge_message_size + 1));
   ASSERT_FALSE(over.has_value());
-  EXPECT_EQ(over.error().description, "bridge message too large: 67108865 bytes, the limit is 67108864");
+  EXPECT_EQ(over.error().description,
+            "bridge message too large: 67108865 bytes, the limit is 67108864");
 
   // Not JSON at all, and still refused for its size: nothing of it was read.
   auto junk = decode_bridge_message(std::string(max_bridge_message_size + 1, '['));
   ASSERT_FALSE(junk.has_value());
-  EXPECT_TRUE(junk.error().description.starts_with("bridge message too large")) << junk.error().description;
+  EXPECT_TRUE(junk.error().description.starts_with("bridge message too large"))
+      << junk.error().description;
 }
 
 TEST(BridgeMessageTest, DepthCountsFromTheMessageItself) {
@@ -118,7 +121,8 @@ TEST(BridgeMessageTest, DepthCountsFromTheMessageItself) {
   for (std::size_t depth : {max_page_json_depth - 1, std::size_t{1'000'000}}) {
     auto refused = decode_bridge_message(message(depth));
     ASSERT_FALSE(refused.has_value()) << depth;
-    EXPECT_EQ(refused.error().description, "bridge message is not valid JSON: JSON nests deeper than 128 levels");
+    EXPECT_EQ(refused.error().description,
+              "bridge message is not valid JSON: JSON nests deeper than 128 levels");
   }
 }
 
@@ -126,8 +130,11 @@ TEST(BridgeMessageTest, DepthCountsFromTheMessageItself) {
 class PageCallDepthTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(test.built()) << test.build_error(); }
-  web::Result<Json> call(const std::string& message) { return test.backend().call("main", message); }
-  testing::TestApp test{testing::granting({"plugin:event|emit", "plugin:event|listen", "plugin:app|version"})};
+  web::Result<Json> call(const std::string& message) {
+    return test.backend().call("main", message);
+  }
+  testing::TestApp test{
+      testing::granting({"plugin:event|emit", "plugin:event|listen", "plugin:app|version"})};
 };
 
 TEST_F(PageCallDepthTest, DeepArgumentsAndPayloadsAreRefusedAndTheNextCallIsAnswered) {
@@ -135,25 +142,31 @@ TEST_F(PageCallDepthTest, DeepArgumentsAndPayloadsAreRefusedAndTheNextCallIsAnsw
     const char* what;
     std::string message;
   };
-  const std::string at_limit = nested_arrays(max_page_json_depth - 3);  // message, args, payload's own
+  const std::string at_limit =
+      nested_arrays(max_page_json_depth - 3);  // message, args, payload's own
   const std::vector<Row> refused = {
-      {"command arguments", R"({"cmd":"plugin:app|version","args":{"d":)" + nested_arrays(max_page_json_depth - 1) + "}}"},
-      {"event payload",
-       R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":)" + nested_arrays(max_page_json_depth - 1) + "}}"},
-      {"a million deep", R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":)" + nested_arrays(1'000'000) + "}}"},
+      {"command arguments", R"({"cmd":"plugin:app|version","args":{"d":)" +
+                                nested_arrays(max_page_json_depth - 1) + "}}"},
+      {"event payload", R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":)" +
+                            nested_arrays(max_page_json_depth - 1) + "}}"},
+      {"a million deep", R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":)" +
+                             nested_arrays(1'000'000) + "}}"},
   };
   for (const Row& row : refused) {
     auto answer = call(row.message);
     ASSERT_FALSE(answer.has_value()) << row.what;
-    EXPECT_EQ(answer.error().description, "bridge message is not valid JSON: JSON nests deeper than 128 levels")
+    EXPECT_EQ(answer.error().description,
+              "bridge message is not valid JSON: JSON nests deeper than 128 levels")
         << row.what;
     EXPECT_TRUE(call(R"({"cmd":"plugin:app|version"})").has_value()) << "after " << row.what;
   }
 
   // A payload at the limit reaches a page listener whole.
-  ASSERT_TRUE(test.invoke("plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 7}}));
+  ASSERT_TRUE(test.invoke("plugin:event|listen",
+                          {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 7}}));
   test.take_scripts();
-  auto emitted = call(R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":[)" + at_limit + "]}}");
+  auto emitted =
+      call(R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":[)" + at_limit + "]}}");
   ASSERT_TRUE(emitted.has_value()) << emitted.error().description;
   auto scripts = test.take_scripts();
   ASSERT_EQ(scripts.size(), 1U);

@@ -20,8 +20,10 @@ namespace {
 using commands_testing::CommandsApp;
 
 Json png_bytes(const char* name) {
-  std::ifstream file(std::filesystem::path(VEXLORA_TEST_DATA_DIR) / "images" / name, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::ifstream file(std::filesystem::path(VEXLORA_TEST_DATA_DIR) / "images" / name,
+                     std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
   EXPECT_FALSE(bytes.empty()) << name;
   return Json(bytes);
 }
@@ -29,8 +31,12 @@ Json png_bytes(const char* name) {
 class PageMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(test.built()); }
-  web::Result<Json> load(const Json& bytes) { return test.call("image", "from_bytes", {{"bytes", bytes}}); }
-  std::uint64_t in_use() { return test.app().managed<ResourceTables>().of("main")->memory_in_use(); }
+  web::Result<Json> load(const Json& bytes) {
+    return test.call("image", "from_bytes", {{"bytes", bytes}});
+  }
+  std::uint64_t in_use() {
+    return test.app().managed<ResourceTables>().of("main")->memory_in_use();
+  }
   CommandsApp test;
 };
 
@@ -55,8 +61,11 @@ TEST_F(PageMemoryTest, ImagesPastTheBudgetAreRefusedUntilResourcesAreClosed) {
     auto answer = load(image);
     if (!answer) {
       EXPECT_EQ(answer.error().description,
-                "the page's memory budget of 268435456 bytes does not hold decoding a 4096x4096 image (134217728 "
-                "bytes; " + std::to_string(held * rids.size()) + " in use): close resources the page no longer needs");
+                "the page's memory budget of 268435456 bytes does not hold decoding a 4096x4096 "
+                "image (134217728 "
+                "bytes; " +
+                    std::to_string(held * rids.size()) +
+                    " in use): close resources the page no longer needs");
       break;
     }
     rids.push_back(answer->get<std::uint32_t>());
@@ -66,7 +75,9 @@ TEST_F(PageMemoryTest, ImagesPastTheBudgetAreRefusedUntilResourcesAreClosed) {
   EXPECT_EQ(in_use(), held * 3);
 
   // Raw pixels count too.
-  auto raw = test.call("image", "new", {{"rgba", Json(std::vector<std::uint8_t>(400, 0))}, {"width", 10}, {"height", 10}});
+  auto raw =
+      test.call("image", "new",
+                {{"rgba", Json(std::vector<std::uint8_t>(400, 0))}, {"width", 10}, {"height", 10}});
   ASSERT_TRUE(raw.has_value()) << raw.error().description;
   EXPECT_EQ(in_use(), held * 3 + 400);
 
@@ -95,11 +106,14 @@ TEST_F(PageMemoryTest, MenuIconsCountAgainstTheBudget) {
   const std::uint64_t held = 4096U * 4096U * 4U;
   std::vector<Json> items;
   for (int i = 0; i < 4; ++i) {
-    auto item = test.call("menu", "new", {{"kind", "Icon"}, {"options", {{"text", "i"}, {"icon", *rid}}}});
+    auto item =
+        test.call("menu", "new", {{"kind", "Icon"}, {"options", {{"text", "i"}, {"icon", *rid}}}});
     if (!item) {
       EXPECT_EQ(item.error().description,
-                "invalid args `options.icon` for command `new`: the page's memory budget of 268435456 bytes does not "
-                "hold an icon of 67108864 bytes (67108864 bytes; 268435456 in use): close resources the page no "
+                "invalid args `options.icon` for command `new`: the page's memory budget of "
+                "268435456 bytes does not "
+                "hold an icon of 67108864 bytes (67108864 bytes; 268435456 in use): close "
+                "resources the page no "
                 "longer needs");
       break;
     }
@@ -109,7 +123,9 @@ TEST_F(PageMemoryTest, MenuIconsCountAgainstTheBudget) {
   EXPECT_EQ(in_use(), held * 4);
 
   // Taking the icon away gives its share back; closing the image gives the image's back.
-  ASSERT_TRUE(test.call("menu", "set_icon", {{"rid", items[0]}, {"kind", "Icon"}, {"icon", nullptr}}).has_value());
+  ASSERT_TRUE(
+      test.call("menu", "set_icon", {{"rid", items[0]}, {"kind", "Icon"}, {"icon", nullptr}})
+          .has_value());
   EXPECT_EQ(in_use(), held * 3);
   ASSERT_TRUE(test.call("resources", "close", {{"rid", *rid}}).has_value());
   EXPECT_EQ(in_use(), held * 2);
@@ -120,8 +136,9 @@ TEST_F(PageMemoryTest, PixelsTooManyForOneAnswerAreRefusedUnread) {
   ASSERT_TRUE(rid.has_value()) << rid.error().description;
   auto answer = test.call("image", "rgba", {{"rid", *rid}});
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error().description, "the pixels of image " + rid->dump() +
-                                            " (67108864 bytes) are too many for one answer of at most 67108864 bytes");
+  EXPECT_EQ(answer.error().description,
+            "the pixels of image " + rid->dump() +
+                " (67108864 bytes) are too many for one answer of at most 67108864 bytes");
 
   // Half of that fits in one answer (two characters a byte for zeros) and comes back whole.
   auto half = load(png_bytes("zeros_4096x2048.png"));

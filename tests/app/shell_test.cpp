@@ -17,14 +17,16 @@ using testing::TestApp;
 using testing::TestAppOptions;
 
 TestAppOptions with_shell() {
-  TestAppOptions options = testing::granting({"plugin:shell|open", "plugin:shell|execute", "plugin:shell|spawn",
-                                               "plugin:shell|stdin_write", "plugin:shell|kill"});
+  TestAppOptions options =
+      testing::granting({"plugin:shell|open", "plugin:shell|execute", "plugin:shell|spawn",
+                         "plugin:shell|stdin_write", "plugin:shell|kill"});
   options.plugins.push_back(create_shell_plugin());
   return options;
 }
 
 std::string refusal(std::string_view target) {
-  return "`" + std::string(target) + "` is not allowed to be opened: only http, https, mailto and tel links are";
+  return "`" + std::string(target) +
+         "` is not allowed to be opened: only http, https, mailto and tel links are";
 }
 
 struct OpenCase {
@@ -60,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"https", "https://vexlora.com/help?q=1#a", "https://vexlora.com/help?q=1#a"},
         OpenCase{"http", "http://example.com", "http://example.com/"},
         OpenCase{"https_normalised", "HTTPS://Example.COM/a/../b", "https://example.com/b"},
-        OpenCase{"mailto", "mailto:support@vexlora.com?subject=Hi", "mailto:support@vexlora.com?subject=Hi"},
+        OpenCase{"mailto", "mailto:support@vexlora.com?subject=Hi",
+                 "mailto:support@vexlora.com?subject=Hi"},
         OpenCase{"tel", "tel:+1-555-0100", "tel:+1-555-0100"},
         OpenCase{"surrounding_spaces_dropped", "  https://vexlora.com/  ", "https://vexlora.com/"},
         OpenCase{"javascript", "javascript:alert(document.cookie)", std::nullopt},
@@ -99,9 +102,11 @@ TEST_P(MailtoOpenTest, MailtoLinksNamingAnAttachmentAreRefused) {
     EXPECT_EQ(test.backend().opened_uris(), (std::vector<std::string>{*row.opened}));
   } else {
     ASSERT_FALSE(answer.has_value()) << "opened " << row.target;
-    EXPECT_EQ(answer.error().description, "`" + row.target +
-                                              "` is not allowed to be opened: a mailto link may not name a file to "
-                                              "attach (`" + row.field + "`)");
+    EXPECT_EQ(answer.error().description,
+              "`" + row.target +
+                  "` is not allowed to be opened: a mailto link may not name a file to "
+                  "attach (`" +
+                  row.field + "`)");
     EXPECT_TRUE(test.backend().opened_uris().empty());
   }
 }
@@ -109,37 +114,54 @@ TEST_P(MailtoOpenTest, MailtoLinksNamingAnAttachmentAreRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MailtoOpenTest,
     ::testing::Values(
-        MailtoCase{"plain_fields", "mailto:a@example.com?cc=b@example.com&subject=Hello%20there&body=Line%0Atwo",
+        MailtoCase{"plain_fields",
+                   "mailto:a@example.com?cc=b@example.com&subject=Hello%20there&body=Line%0Atwo",
                    "mailto:a@example.com?cc=b@example.com&subject=Hello%20there&body=Line%0Atwo"},
-        MailtoCase{"to_field", "mailto:?to=a@example.com&bcc=c@example.com", "mailto:?to=a@example.com&bcc=c@example.com"},
-        MailtoCase{"attach_in_the_address", "mailto:attach@example.com", "mailto:attach@example.com"},
-        MailtoCase{"attach_in_a_value", "mailto:a@example.com?subject=attach%20this", "mailto:a@example.com?subject=attach%20this"},
-        MailtoCase{"attach", "mailto:someone@example.com?attach=/etc/passwd", std::nullopt, "attach"},
-        MailtoCase{"attach_file_url", "mailto:someone@example.com?attach=file:///etc/passwd", std::nullopt, "attach"},
-        MailtoCase{"attachment", "mailto:someone@example.com?attachment=~/.ssh/id_rsa", std::nullopt, "attachment"},
-        MailtoCase{"after_other_fields", "mailto:a@example.com?subject=x&body=y&Attachment=/etc/shadow", std::nullopt,
+        MailtoCase{"to_field", "mailto:?to=a@example.com&bcc=c@example.com",
+                   "mailto:?to=a@example.com&bcc=c@example.com"},
+        MailtoCase{"attach_in_the_address", "mailto:attach@example.com",
+                   "mailto:attach@example.com"},
+        MailtoCase{"attach_in_a_value", "mailto:a@example.com?subject=attach%20this",
+                   "mailto:a@example.com?subject=attach%20this"},
+        MailtoCase{"attach", "mailto:someone@example.com?attach=/etc/passwd", std::nullopt,
+                   "attach"},
+        MailtoCase{"attach_file_url", "mailto:someone@example.com?attach=file:///etc/passwd",
+                   std::nullopt, "attach"},
+        MailtoCase{"attachment", "mailto:someone@example.com?attachment=~/.ssh/id_rsa",
+                   std::nullopt, "attachment"},
+        MailtoCase{"after_other_fields",
+                   "mailto:a@example.com?subject=x&body=y&Attachment=/etc/shadow", std::nullopt,
                    "Attachment"},
         MailtoCase{"upper_case", "mailto:a@example.com?ATTACH=/etc/passwd", std::nullopt, "ATTACH"},
-        MailtoCase{"percent_encoded", "mailto:a@example.com?%61ttach=/etc/passwd", std::nullopt, "%61ttach"},
-        MailtoCase{"percent_encoded_twice", "mailto:a@example.com?%2561ttach=/etc/passwd", std::nullopt, "%2561ttach"},
+        MailtoCase{"percent_encoded", "mailto:a@example.com?%61ttach=/etc/passwd", std::nullopt,
+                   "%61ttach"},
+        MailtoCase{"percent_encoded_twice", "mailto:a@example.com?%2561ttach=/etc/passwd",
+                   std::nullopt, "%2561ttach"},
         MailtoCase{"without_value", "mailto:a@example.com?attach", std::nullopt, "attach"},
-        MailtoCase{"after_a_semicolon", "mailto:a@example.com?subject=x;attach=/etc/passwd", std::nullopt, "attach"},
-        MailtoCase{"in_the_fragment", "mailto:a@example.com#?attach=/etc/passwd", std::nullopt, "attach"},
-        MailtoCase{"attachments", "mailto:a@example.com?attachments=/etc/passwd", std::nullopt, "attachments"},
-        MailtoCase{"x_attach", "mailto:a@example.com?X-Attach=/etc/passwd", std::nullopt, "X-Attach"}),
+        MailtoCase{"after_a_semicolon", "mailto:a@example.com?subject=x;attach=/etc/passwd",
+                   std::nullopt, "attach"},
+        MailtoCase{"in_the_fragment", "mailto:a@example.com#?attach=/etc/passwd", std::nullopt,
+                   "attach"},
+        MailtoCase{"attachments", "mailto:a@example.com?attachments=/etc/passwd", std::nullopt,
+                   "attachments"},
+        MailtoCase{"x_attach", "mailto:a@example.com?X-Attach=/etc/passwd", std::nullopt,
+                   "X-Attach"}),
     [](const auto& row_info) { return std::string(row_info.param.label); });
 
 TEST(ShellOpenTest, OpeningWithANamedProgramIsRefused) {
   TestApp test(with_shell());
   ASSERT_TRUE(test.built()) << test.build_error();
-  auto named = test.invoke("plugin:shell|open", {{"path", "https://vexlora.com/"}, {"with", "firefox"}});
+  auto named =
+      test.invoke("plugin:shell|open", {{"path", "https://vexlora.com/"}, {"with", "firefox"}});
   ASSERT_FALSE(named.has_value());
   EXPECT_EQ(named.error().description,
-            "invalid args `with` for command `open`: opening with a named program is not allowed: links open "
+            "invalid args `with` for command `open`: opening with a named program is not allowed: "
+            "links open "
             "with the default handler");
   EXPECT_TRUE(test.backend().opened_uris().empty());
 
-  auto null_with = test.invoke("plugin:shell|open", {{"path", "https://vexlora.com/"}, {"with", nullptr}});
+  auto null_with =
+      test.invoke("plugin:shell|open", {{"path", "https://vexlora.com/"}, {"with", nullptr}});
   ASSERT_TRUE(null_with.has_value()) << null_with.error().description;
   EXPECT_EQ(test.backend().opened_uris(), (std::vector<std::string>{"https://vexlora.com/"}));
 }
@@ -149,10 +171,12 @@ TEST(ShellOpenTest, MissingOrWrongTypedPathIsAClearError) {
   ASSERT_TRUE(test.built()) << test.build_error();
   auto missing = test.invoke("plugin:shell|open");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().description, "invalid args `path` for command `open`: missing required key");
+  EXPECT_EQ(missing.error().description,
+            "invalid args `path` for command `open`: missing required key");
   auto number = test.invoke("plugin:shell|open", {{"path", 5}});
   ASSERT_FALSE(number.has_value());
-  EXPECT_EQ(number.error().description, "invalid args `path` for command `open`: expected a string, found number");
+  EXPECT_EQ(number.error().description,
+            "invalid args `path` for command `open`: expected a string, found number");
   EXPECT_TRUE(test.backend().opened_uris().empty());
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <set>
 
@@ -50,10 +51,12 @@ TEST(ApplicationContext, PageScriptsAreTheFilesEmbeddedByteForByte) {
   const char* files[] = {"core.js", "deep_link.js", "shell.js"};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(files[i]);
-    std::ifstream in(std::string(VEXLORA_TEST_DATA_DIR) + "/../../context/scripts/" + files[i], std::ios::binary);
+    std::ifstream in(std::string(VEXLORA_TEST_DATA_DIR) + "/../../context/scripts/" + files[i],
+                     std::ios::binary);
     ASSERT_TRUE(in.good());
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(scripts[i].source, text);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(scripts[i].source, text.str());
   }
 }
 

@@ -21,7 +21,8 @@ TEST(CommandAllowList, KeysGrantsAndEntries) {
     ASSERT_EQ(list.size() % 7, 0U);
     grants += list.size() / 7;
     entries += list.size();
-    for (const auto& entry : list) local += std::holds_alternative<app::OriginLocal>(entry.origin) ? 1 : 0;
+    for (const auto& entry : list)
+      local += std::holds_alternative<app::OriginLocal>(entry.origin) ? 1 : 0;
   }
   EXPECT_EQ(allowed().size(), 93U);
   EXPECT_EQ(grants, 124U);
@@ -33,20 +34,30 @@ TEST(CommandAllowList, KeysGrantsAndEntries) {
 
 TEST(CommandAllowList, EntriesPerKey) {
   const std::pair<const char*, std::size_t> cases[] = {
-      {"plugin:window|minimize", 7},   {"plugin:window|title", 14},  {"plugin:event|listen", 21},
-      {"plugin:event|emit", 14},       {"plugin:window|close", 7},  {"plugin:window|maximize", 7},
-      {"plugin:menu|set_as_windows_menu_for_nsapp", 7},             {"plugin:menu|get", 7},
-      {"plugin:shell|open", 7},        {"plugin:deep-link|get_current", 7}};
+      {"plugin:window|minimize", 7},
+      {"plugin:window|title", 14},
+      {"plugin:event|listen", 21},
+      {"plugin:event|emit", 14},
+      {"plugin:window|close", 7},
+      {"plugin:window|maximize", 7},
+      {"plugin:menu|set_as_windows_menu_for_nsapp", 7},
+      {"plugin:menu|get", 7},
+      {"plugin:shell|open", 7},
+      {"plugin:deep-link|get_current", 7}};
   for (auto [key, count] : cases) EXPECT_EQ(allowed().at(key).size(), count) << key;
   EXPECT_EQ(std::string("plugin:menu|set_as_windows_menu_for_nsapp").size(), 41U);
-  for (const char* refused : {"plugin:window|set_title", "plugin:shell|execute", "plugin:window|create", "minimize"}) {
+  for (const char* refused :
+       {"plugin:window|set_title", "plugin:shell|execute", "plugin:window|create", "minimize"}) {
     EXPECT_EQ(allowed().count(refused), 0U) << refused;
   }
 }
 
 TEST(CommandAllowList, PrefixKeysComeFirst) {
-  auto position = [](const char* key) { return std::distance(allowed().begin(), allowed().find(key)); };
-  EXPECT_LT(position("plugin:menu|set_as_window_menu"), position("plugin:menu|set_as_windows_menu_for_nsapp"));
+  auto position = [](const char* key) {
+    return std::distance(allowed().begin(), allowed().find(key));
+  };
+  EXPECT_LT(position("plugin:menu|set_as_window_menu"),
+            position("plugin:menu|set_as_windows_menu_for_nsapp"));
   EXPECT_LT(position("plugin:menu|set_text"), position("plugin:menu|text"));
   EXPECT_LT(position("plugin:path|resolve"), position("plugin:path|resolve_directory"));
   EXPECT_LT(position("plugin:app|version"), position("plugin:app|vexkit_version"));
@@ -56,7 +67,8 @@ TEST(CommandAllowList, PrefixKeysComeFirst) {
 // each for the window "main" only, with no scope.
 TEST(CommandAllowList, EveryListRepeatsTheStandardGrant) {
   std::vector<std::string> standard_origins;
-  for (std::string_view host : remote_origin_hosts) standard_origins.push_back("https://" + std::string(host) + "/*");
+  for (std::string_view host : remote_origin_hosts)
+    standard_origins.push_back("https://" + std::string(host) + "/*");
   for (const auto& [key, list] : allowed()) {
     SCOPED_TRACE(key);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -69,7 +81,8 @@ TEST(CommandAllowList, EveryListRepeatsTheStandardGrant) {
         EXPECT_TRUE(std::holds_alternative<app::OriginLocal>(entry.origin));
       } else {
         ASSERT_TRUE(std::holds_alternative<app::OriginRemote>(entry.origin));
-        EXPECT_EQ(std::get<app::OriginRemote>(entry.origin).pattern.source_text, standard_origins[i % 7 - 1]);
+        EXPECT_EQ(std::get<app::OriginRemote>(entry.origin).pattern.source_text,
+                  standard_origins[i % 7 - 1]);
       }
     }
   }
@@ -85,8 +98,9 @@ TEST(CommandAllowList, EveryListRepeatsTheStandardGrant) {
 // one grant are the commands of the window and event default groups.
 TEST(CommandAllowList, KeysFollowFromTheCatalogue) {
   const auto& catalogue = testing::shared_context().command_authority.catalogue;
-  std::set<std::string> expected = {"plugin:window|close", "plugin:window|minimize", "plugin:window|maximize",
-                                    "plugin:shell|open", "plugin:deep-link|get_current"};
+  std::set<std::string> expected = {"plugin:window|close", "plugin:window|minimize",
+                                    "plugin:window|maximize", "plugin:shell|open",
+                                    "plugin:deep-link|get_current"};
   std::set<std::string> repeated;
   for (const std::string& group : catalogue.at("core").default_group->members) {
     const std::string manifest = group.substr(0, group.size() - std::string(":default").size());
@@ -95,7 +109,8 @@ TEST(CommandAllowList, KeysFollowFromTheCatalogue) {
       const auto& commands = catalogue.at(manifest).permissions.at(member).allow_commands;
       for (const std::string& command : commands) {
         expected.insert("plugin:" + plugin + "|" + command);
-        if (plugin == "window" || plugin == "event") repeated.insert("plugin:" + plugin + "|" + command);
+        if (plugin == "window" || plugin == "event")
+          repeated.insert("plugin:" + plugin + "|" + command);
       }
     }
   }

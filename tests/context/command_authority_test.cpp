@@ -15,10 +15,12 @@ std::optional<std::vector<CommandGrant>> remote_call(std::string_view key, std::
   auto url = web::parse_url(page);
   EXPECT_TRUE(url) << page;
   if (!url) return std::nullopt;
-  return resolve_command_access(authority(), key, window, webview, CallOrigin{CallOriginRemote{&*url}});
+  return resolve_command_access(authority(), key, window, webview,
+                                CallOrigin{CallOriginRemote{&*url}});
 }
 
-std::optional<std::vector<CommandGrant>> local_call(std::string_view key, std::string_view window = "main",
+std::optional<std::vector<CommandGrant>> local_call(std::string_view key,
+                                                    std::string_view window = "main",
                                                     std::string_view webview = "main") {
   return resolve_command_access(authority(), key, window, webview, CallOrigin{CallOriginLocal{}});
 }
@@ -34,8 +36,9 @@ TEST(ResolveCommandAccess, LocalCallInMainGetsTheLocalEntries) {
 }
 
 TEST(ResolveCommandAccess, NotListedIsRefusedFromEverywhere) {
-  for (const char* key : {"plugin:window|set_title", "plugin:shell|execute", "plugin:window|create",
-                          "plugin:webview|create_webview_window", "minimize", "", "plugin:window|minimize "}) {
+  for (const char* key :
+       {"plugin:window|set_title", "plugin:shell|execute", "plugin:window|create",
+        "plugin:webview|create_webview_window", "minimize", "", "plugin:window|minimize "}) {
     EXPECT_FALSE(local_call(key)) << key;
     EXPECT_FALSE(remote_call(key, "https://vexlora.com/app/")) << key;
   }
@@ -65,11 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The six remote origins, any path, query or fragment.
         PageCase{"hosted_site", "https://vexlora.com/pricing?plan=pro#faq", true},
         PageCase{"hosted_site_root_without_path", "https://vexlora.com", true},
-        PageCase{"database_project", "https://kvxlrqhzpwmtdnoaebcy.supabase.co/auth/v1/callback", true},
+        PageCase{"database_project", "https://kvxlrqhzpwmtdnoaebcy.supabase.co/auth/v1/callback",
+                 true},
         PageCase{"font_stylesheets", "https://fonts.googleapis.com/css2?family=Inter", true},
         PageCase{"font_files", "https://fonts.gstatic.com/s/inter/v1/a.woff2", true},
         PageCase{"payment_scripts", "https://js.stripe.com/v3/", true},
-        PageCase{"sign_in_accounts", "https://accounts.google.com/o/oauth2/v2/auth?client_id=x#y", true},
+        PageCase{"sign_in_accounts", "https://accounts.google.com/o/oauth2/v2/auth?client_id=x#y",
+                 true},
         // The URL parser gives hosts in lower case and drops the default port.
         PageCase{"host_in_upper_case", "https://VEXLORA.COM/app/", true},
         PageCase{"explicit_default_port", "https://vexlora.com:443/app/", true},
@@ -83,9 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"plain_http", "http://vexlora.com/app/", false},
         PageCase{"secure_websocket_scheme", "wss://vexlora.com/app/", false},
         PageCase{"trailing_dot", "https://vexlora.com./app/", false},
-        PageCase{"encoded_dot", "https://vexlora%2Ecom/app/", true},  // %2E decodes to "." in a host
+        PageCase{"encoded_dot", "https://vexlora%2Ecom/app/",
+                 true},  // %2E decodes to "." in a host
         PageCase{"another_database_project", "https://other.supabase.co/", false},
-        PageCase{"payment_checkout_is_navigable_but_no_origin", "https://checkout.stripe.com/pay/cs_1", false},
+        PageCase{"payment_checkout_is_navigable_but_no_origin",
+                 "https://checkout.stripe.com/pay/cs_1", false},
         PageCase{"another_sign_in_host", "https://myaccount.google.com/", false},
         PageCase{"opaque_page", "data:text/html,<p>vexlora.com</p>", false},
         PageCase{"file_page", "file:///vexlora.com/app/index.html", false}),
@@ -96,7 +103,8 @@ TEST(ResolveCommandAccess, RemoteCallGetsTheMatchingEntryOfEveryCopy) {
   ASSERT_TRUE(listen.has_value());
   ASSERT_EQ(listen->size(), 3U);
   for (const auto& entry : *listen) {
-    EXPECT_EQ(std::get<OriginRemote>(entry.origin).pattern.source_text, "https://fonts.gstatic.com/*");
+    EXPECT_EQ(std::get<OriginRemote>(entry.origin).pattern.source_text,
+              "https://fonts.gstatic.com/*");
   }
 }
 
@@ -122,7 +130,8 @@ TEST(ResolveCommandAccess, LocalEntriesDoNotAdmitRemoteCallsNorTheOtherWayRound)
                                       CallOrigin{CallOriginRemote{nullptr}}));
 }
 
-// ---- a denial wins -------------------------------------------------------------------------------
+// ---- a denial wins
+// -------------------------------------------------------------------------------
 
 CommandGrant entry_for(OriginRule origin, const char* window) {
   CommandGrant entry;
@@ -149,7 +158,8 @@ TEST(ResolveCommandAccess, ADenialThatCoversTheCallWins) {
   auto page = web::parse_url("https://vexlora.com/");
   ASSERT_TRUE(page);
   // The denial covers local calls only; a remote call is refused because nothing grants it.
-  EXPECT_FALSE(resolve_command_access(built, "plugin:x|y", "main", "main", CallOrigin{CallOriginRemote{&*page}}));
+  EXPECT_FALSE(resolve_command_access(built, "plugin:x|y", "main", "main",
+                                      CallOrigin{CallOriginRemote{&*page}}));
 }
 
 TEST(BuildCommandAuthority, ScopeCacheFollowsTheCommandScopes) {
@@ -164,7 +174,8 @@ TEST(BuildCommandAuthority, ScopeCacheFollowsTheCommandScopes) {
   EXPECT_TRUE(built.has_app_permissions);
 }
 
-// ---- the pattern operations ----------------------------------------------------------------------
+// ---- the pattern operations
+// ----------------------------------------------------------------------
 
 TEST(ParseOriginPattern, EmptyPathQueryAndFragmentBecomeWildcards) {
   struct Case {
@@ -205,7 +216,8 @@ TEST(CompileLabelGlob, MainAdmitsMainOnly) {
   ASSERT_TRUE(main);
   EXPECT_EQ(main->source_text, "main");
   EXPECT_TRUE(main->matcher->matches("main"));
-  for (const char* other : {"", "mai", "main2", "MAIN", " main", "xmain"}) EXPECT_FALSE(main->matcher->matches(other)) << other;
+  for (const char* other : {"", "mai", "main2", "MAIN", " main", "xmain"})
+    EXPECT_FALSE(main->matcher->matches(other)) << other;
   auto broken = compile_label_glob("[main");
   ASSERT_FALSE(broken);
   EXPECT_NE(broken.error().description.find("`[main`"), std::string::npos);

@@ -15,7 +15,8 @@ namespace {
 std::vector<std::uint8_t> read_fixture(const std::string& name) {
   std::ifstream in(std::string(VEXLORA_TEST_DATA_DIR) + "/context/" + name, std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
 }
 
 TEST(EmbeddedAssets, EmptyStoreAnswersAbsentEverywhere) {
@@ -37,20 +38,23 @@ struct MadeTable {
 };
 
 template <class Value>
-MadeTable<Value> make_table(const std::vector<std::pair<std::string_view, Value>>& items, std::uint64_t hash_key) {
+MadeTable<Value> make_table(const std::vector<std::pair<std::string_view, Value>>& items,
+                            std::uint64_t hash_key) {
   MadeTable<Value> made;
   const std::size_t n = items.size();
   const std::size_t buckets = (n + 1) / 2;
   made.displacements.assign(buckets, {0, 0});
   std::vector<std::vector<std::size_t>> by_bucket(buckets);
-  for (std::size_t i = 0; i < n; ++i) by_bucket[perfect_hashes(items[i].first, hash_key).g % buckets].push_back(i);
+  for (std::size_t i = 0; i < n; ++i)
+    by_bucket[perfect_hashes(items[i].first, hash_key).g % buckets].push_back(i);
   std::vector<int> slot_of(n, -1);
   std::vector<bool> taken(n, false);
   // The largest buckets first, while most entries are free.
   std::vector<std::size_t> order(buckets);
   for (std::size_t b = 0; b < buckets; ++b) order[b] = b;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return by_bucket[a].size() > by_bucket[b].size(); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return by_bucket[a].size() > by_bucket[b].size();
+  });
   for (std::size_t b : order) {
     bool placed = false;
     for (std::uint32_t d1 = 0; d1 < 256 && !placed; ++d1) {
@@ -59,12 +63,14 @@ MadeTable<Value> make_table(const std::vector<std::pair<std::string_view, Value>
         std::set<std::size_t> slots;
         bool ok = true;
         for (std::size_t i : by_bucket[b]) {
-          const std::size_t slot = perfect_hash_index(perfect_hashes(items[i].first, hash_key), made.displacements, n);
+          const std::size_t slot =
+              perfect_hash_index(perfect_hashes(items[i].first, hash_key), made.displacements, n);
           ok = ok && !taken[slot] && slots.insert(slot).second;
         }
         if (!ok) continue;
         for (std::size_t i : by_bucket[b]) {
-          const std::size_t slot = perfect_hash_index(perfect_hashes(items[i].first, hash_key), made.displacements, n);
+          const std::size_t slot =
+              perfect_hash_index(perfect_hashes(items[i].first, hash_key), made.displacements, n);
           taken[slot] = true;
           slot_of[i] = static_cast<int>(slot);
         }
@@ -75,7 +81,8 @@ MadeTable<Value> make_table(const std::vector<std::pair<std::string_view, Value>
     if (!placed) return made;  // an empty table: every lookup fails, visibly
   }
   made.entries.resize(n);
-  for (std::size_t i = 0; i < n; ++i) made.entries[static_cast<std::size_t>(slot_of[i])] = {items[i].first, items[i].second};
+  for (std::size_t i = 0; i < n; ++i)
+    made.entries[static_cast<std::size_t>(slot_of[i])] = {items[i].first, items[i].second};
   made.map = PerfectHashMap<Value>{hash_key, made.displacements, made.entries};
   return made;
 }
@@ -87,7 +94,8 @@ class EmbeddedAssetsWithContent : public ::testing::Test {
     page_br = read_fixture("page.html.br");
     noise = read_fixture("noise.bin");
     noise_br = read_fixture("noise.bin.br");
-    truncated_br.assign(page_br.begin(), page_br.begin() + static_cast<std::ptrdiff_t>(page_br.size() / 2));
+    truncated_br.assign(page_br.begin(),
+                        page_br.begin() + static_cast<std::ptrdiff_t>(page_br.size() / 2));
     trailing_br = page_br;
     trailing_br.push_back(0x00);
     garbage = {'n', 'o', 't', ' ', 'b', 'r', 'o', 't', 'l', 'i'};
@@ -126,7 +134,8 @@ TEST_F(EmbeddedAssetsWithContent, UnknownKeysAndDamagedStreamsAnswerAbsent) {
   for (const char* key : {"missing.html", "index.htm", "/index.html", "INDEX.HTML", ""}) {
     EXPECT_FALSE(store.assets_lookup(key).has_value()) << key;
   }
-  EXPECT_FALSE(store.assets_lookup("cut.html").has_value()) << "a truncated stream is not half an asset";
+  EXPECT_FALSE(store.assets_lookup("cut.html").has_value())
+      << "a truncated stream is not half an asset";
   EXPECT_FALSE(store.assets_lookup("trailing.html").has_value());
   EXPECT_FALSE(store.assets_lookup("garbage.bin").has_value());
 }
@@ -137,11 +146,14 @@ TEST_F(EmbeddedAssetsWithContent, ListAndPolicyHashes) {
   ASSERT_EQ(listed.size(), 5U);
   std::set<std::string_view> keys;
   for (const auto& asset : listed) keys.insert(asset.key);
-  EXPECT_EQ(keys, (std::set<std::string_view>{"index.html", "noise.bin", "cut.html", "trailing.html", "garbage.bin"}));
+  EXPECT_EQ(keys, (std::set<std::string_view>{"index.html", "noise.bin", "cut.html",
+                                              "trailing.html", "garbage.bin"}));
 
   EXPECT_EQ(store.assets_policy_hashes("index.html"),
-            (std::vector<std::string_view>{"'sha256-common='", "'sha256-index-one='", "'sha256-index-two='"}));
-  EXPECT_EQ(store.assets_policy_hashes("other.html"), (std::vector<std::string_view>{"'sha256-common='"}));
+            (std::vector<std::string_view>{"'sha256-common='", "'sha256-index-one='",
+                                           "'sha256-index-two='"}));
+  EXPECT_EQ(store.assets_policy_hashes("other.html"),
+            (std::vector<std::string_view>{"'sha256-common='"}));
 }
 
 TEST(PerfectHashMap, EveryKeyFindsItsOwnEntry) {
@@ -159,9 +171,7 @@ TEST(PerfectHashMap, EveryKeyFindsItsOwnEntry) {
   EXPECT_EQ(PerfectHashMap<int>{}.find("anything"), nullptr);
 }
 
-TEST(DecompressBrotli, EmptyInputIsNotAStream) {
-  EXPECT_FALSE(decompress_brotli({}).has_value());
-}
+TEST(DecompressBrotli, EmptyInputIsNotAStream) { EXPECT_FALSE(decompress_brotli({}).has_value()); }
 
 }  // namespace
 }  // namespace vex::context

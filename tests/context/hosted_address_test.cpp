@@ -49,7 +49,8 @@ struct StepRun {
 class StepFolder {
  public:
   StepFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexlora-hosted-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vexlora-hosted-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~StepFolder() {
@@ -76,7 +77,8 @@ StepRun write_hosted_address(const StepFolder& folder, const std::string& addres
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = 0;
   const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -128,22 +130,27 @@ TEST_P(HostedAddressForm, CompiledInHostIsWhatTheUrlParserGives) {
   const std::string parsed_host(web::url_host(*url).value_or("<none>"));
   EXPECT_EQ(generated_value(header, "hosted_host"), parsed_host);
   EXPECT_EQ(generated_value(header, "hosted_host"), form.host);
-  EXPECT_EQ(generated_value(header, "hosted_url"), form.address) << "the address itself is compiled in as given";
+  EXPECT_EQ(generated_value(header, "hosted_url"), form.address)
+      << "the address itself is compiled in as given";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, HostedAddressForm,
-    ::testing::Values(
-        AddressForm{"userinfo", "https://user:secret@vexlora.com/app/", "vexlora.com"},
-        AddressForm{"port", "https://vexlora.com:8443/app/", "vexlora.com"},
-        AddressForm{"ipv6_literal", "https://[0:0::1]:8443/app/", "[::1]"},
-        AddressForm{"ipv4_in_hex", "http://0x7f.1/app/", "127.0.0.1"},
-        AddressForm{"percent_encoded", "https://vexl%4Fra.com/app/", "vexlora.com"},
-        AddressForm{"idn", "https://b\xC3\xBC" "cher.example/app/", "xn--bcher-kva.example"},
-        AddressForm{"upper_case", "https://VEXLORA.COM/app/", "vexlora.com"},
-        AddressForm{"trailing_dot", "https://vexlora.com./app/", "vexlora.com."},
-        AddressForm{"loopback_with_port", "http://127.0.0.1:47123/app/", "127.0.0.1"},
-        AddressForm{"opaque_host_keeps_case", "vexlora-app://Vexlora.Example/app/", "Vexlora.Example"}),
+    ::testing::Values(AddressForm{"userinfo", "https://user:secret@vexlora.com/app/",
+                                  "vexlora.com"},
+                      AddressForm{"port", "https://vexlora.com:8443/app/", "vexlora.com"},
+                      AddressForm{"ipv6_literal", "https://[0:0::1]:8443/app/", "[::1]"},
+                      AddressForm{"ipv4_in_hex", "http://0x7f.1/app/", "127.0.0.1"},
+                      AddressForm{"percent_encoded", "https://vexl%4Fra.com/app/", "vexlora.com"},
+                      AddressForm{"idn",
+                                  "https://b\xC3\xBC"
+                                  "cher.example/app/",
+                                  "xn--bcher-kva.example"},
+                      AddressForm{"upper_case", "https://VEXLORA.COM/app/", "vexlora.com"},
+                      AddressForm{"trailing_dot", "https://vexlora.com./app/", "vexlora.com."},
+                      AddressForm{"loopback_with_port", "http://127.0.0.1:47123/app/", "127.0.0.1"},
+                      AddressForm{"opaque_host_keeps_case", "vexlora-app://Vexlora.Example/app/",
+                                  "Vexlora.Example"}),
     [](const ::testing::TestParamInfo<AddressForm>& row) { return std::string(row.param.name); });
 
 struct RefusedAddress {
@@ -159,19 +166,24 @@ TEST_P(RefusedHostedAddress, FailsTheStepNamingTheAddressAndWritesNothing) {
   StepFolder folder;
   StepRun run = write_hosted_address(folder, refused.address);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_THAT(run.err, HasSubstr(std::string("error: hosted address `") + refused.address + "` " + refused.reason));
+  EXPECT_THAT(run.err, HasSubstr(std::string("error: hosted address `") + refused.address + "` " +
+                                 refused.reason));
   EXPECT_FALSE(std::filesystem::exists(run.header)) << read_file(run.header);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, RefusedHostedAddress,
-    ::testing::Values(RefusedAddress{"space_in_host", "http://exa mple.com:99999/app/", "does not parse as a URL: "},
-                      RefusedAddress{"port_out_of_range", "https://vexlora.com:99999/app/", "does not parse as a URL: "},
+    ::testing::Values(RefusedAddress{"space_in_host", "http://exa mple.com:99999/app/",
+                                     "does not parse as a URL: "},
+                      RefusedAddress{"port_out_of_range", "https://vexlora.com:99999/app/",
+                                     "does not parse as a URL: "},
                       RefusedAddress{"relative", "/app/", "does not parse as a URL: "},
                       RefusedAddress{"bad_ipv6", "https://[::1/app/", "does not parse as a URL: "},
                       RefusedAddress{"no_host", "mailto:team@vexlora.com", "has no host"},
                       RefusedAddress{"empty_host", "file:///app/", "has no host"}),
-    [](const ::testing::TestParamInfo<RefusedAddress>& row) { return std::string(row.param.name); });
+    [](const ::testing::TestParamInfo<RefusedAddress>& row) {
+      return std::string(row.param.name);
+    });
 
 // ---- the host-table check --------------------------------------------------------------------
 
@@ -208,9 +220,10 @@ TEST(HostTableCheck, AHostedHostOtherThanTheParsersIsNamedWithTheAddress) {
   table.hosted_url = "https://user@VEXLORA.com:8443/app/";
   table.hosted_host = "user@vexlora.com";  // what a pattern over the text would take
   table.exact[0] = table.origins[0] = table.hosted_host;
-  EXPECT_THAT(table.problems(), ::testing::ElementsAre("hosted address `https://user@VEXLORA.com:8443/app/`: the URL "
-                                                       "parser gives the host `vexlora.com`, the host table holds "
-                                                       "`user@vexlora.com`"));
+  EXPECT_THAT(table.problems(),
+              ::testing::ElementsAre("hosted address `https://user@VEXLORA.com:8443/app/`: the URL "
+                                     "parser gives the host `vexlora.com`, the host table holds "
+                                     "`user@vexlora.com`"));
 }
 
 TEST(HostTableCheck, AnUnparsableHostedAddressIsNamed) {
@@ -218,16 +231,18 @@ TEST(HostTableCheck, AnUnparsableHostedAddressIsNamed) {
   table.hosted_url = "https://[vexlora.com]/app/";
   auto problems = table.problems();
   ASSERT_EQ(problems.size(), 1U);
-  EXPECT_THAT(problems[0], HasSubstr("hosted address `https://[vexlora.com]/app/` does not parse as a URL"));
+  EXPECT_THAT(problems[0],
+              HasSubstr("hosted address `https://[vexlora.com]/app/` does not parse as a URL"));
 }
 
 TEST(HostTableCheck, TheHostedHostMustBeInBothLists) {
   Table table;
   table.exact = {"fonts.example.net"};
   table.origins = {"fonts.example.net"};
-  EXPECT_THAT(table.problems(),
-              ::testing::ElementsAre(HasSubstr("is not among the exact hosts of the navigation allow-list"),
-                                     HasSubstr("is not among the hosts of the remote origins")));
+  EXPECT_THAT(
+      table.problems(),
+      ::testing::ElementsAre(HasSubstr("is not among the exact hosts of the navigation allow-list"),
+                             HasSubstr("is not among the hosts of the remote origins")));
 }
 
 struct SpoiltEntry {
@@ -243,21 +258,30 @@ TEST_P(HostTableEntry, AnEntryTheParserWouldNotGiveIsNamed) {
   Table exact_table;
   exact_table.exact.push_back(spoilt.entry);
   EXPECT_THAT(exact_table.problems(),
-              ::testing::ElementsAre(StartsWith(std::string("exact host `") + spoilt.entry + "` " + spoilt.message)));
+              ::testing::ElementsAre(
+                  StartsWith(std::string("exact host `") + spoilt.entry + "` " + spoilt.message)));
   Table origin_table;
   origin_table.origins.push_back(spoilt.entry);
   EXPECT_THAT(origin_table.problems(),
-              ::testing::ElementsAre(StartsWith(std::string("remote-origin host `") + spoilt.entry + "` " + spoilt.message)));
+              ::testing::ElementsAre(StartsWith(std::string("remote-origin host `") + spoilt.entry +
+                                                "` " + spoilt.message)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, HostTableEntry,
     ::testing::Values(
-        SpoiltEntry{"upper_case", "Fonts.Example.net", "is not a host as the URL parser gives it: it gives `fonts.example.net`"},
-        SpoiltEntry{"idn", "b\xC3\xBC" "cher.example", "is not a host as the URL parser gives it: it gives `xn--bcher-kva.example`"},
-        SpoiltEntry{"percent_encoded", "ex%41mple.net", "is not a host as the URL parser gives it: it gives `example.net`"},
-        SpoiltEntry{"with_port", "example.net:443", "is not a host as the URL parser gives it: it gives `example.net`"},
-        SpoiltEntry{"ipv6_unbracketed_form", "[0::1]", "is not a host as the URL parser gives it: it gives `[::1]`"},
+        SpoiltEntry{"upper_case", "Fonts.Example.net",
+                    "is not a host as the URL parser gives it: it gives `fonts.example.net`"},
+        SpoiltEntry{"idn",
+                    "b\xC3\xBC"
+                    "cher.example",
+                    "is not a host as the URL parser gives it: it gives `xn--bcher-kva.example`"},
+        SpoiltEntry{"percent_encoded", "ex%41mple.net",
+                    "is not a host as the URL parser gives it: it gives `example.net`"},
+        SpoiltEntry{"with_port", "example.net:443",
+                    "is not a host as the URL parser gives it: it gives `example.net`"},
+        SpoiltEntry{"ipv6_unbracketed_form", "[0::1]",
+                    "is not a host as the URL parser gives it: it gives `[::1]`"},
         SpoiltEntry{"unparsable", "exa mple.net", "does not parse in `https://exa mple.net/`: "}),
     [](const ::testing::TestParamInfo<SpoiltEntry>& row) { return std::string(row.param.name); });
 
@@ -265,9 +289,10 @@ TEST(HostTableCheck, ADomainSuffixMustBeginWithADotAndBeKeptAsWritten) {
   Table table;
   table.suffixes = {"example.org", ".Example.org"};
   EXPECT_THAT(table.problems(),
-              ::testing::ElementsAre("domain suffix `example.org` does not begin with a dot",
-                                     "a host ending in the domain suffix `a.Example.org` is not a host as the URL "
-                                     "parser gives it: it gives `a.example.org`"));
+              ::testing::ElementsAre(
+                  "domain suffix `example.org` does not begin with a dot",
+                  "a host ending in the domain suffix `a.Example.org` is not a host as the URL "
+                  "parser gives it: it gives `a.example.org`"));
 }
 
 TEST(HostLiteral, EscapesWhatIsNotPrintableAscii) {

@@ -33,28 +33,33 @@ TEST(MalformedConstants, EachParsedConstantIsFatal) {
   };
   constexpr std::array<std::string_view, 2> bad_host = {"vexlora.com", "bad{host"};
   const Case cases[] = {
-      {"hosted_address", fatal_message_of([] { return build_shell_configuration("https://vexlora.com:99999/app/"); }),
+      {"hosted_address",
+       fatal_message_of([] { return build_shell_configuration("https://vexlora.com:99999/app/"); }),
        hosted_address_failure},
-      {"hosted_address_relative", fatal_message_of([] { return build_shell_configuration("app/"); }),
-       hosted_address_failure},
-      {"package_version", fatal_message_of([] { return build_package_metadata("1.1"); }), package_version_failure},
-      {"package_version_leading_zero", fatal_message_of([] { return build_package_metadata("01.1.0"); }),
+      {"hosted_address_relative",
+       fatal_message_of([] { return build_shell_configuration("app/"); }), hosted_address_failure},
+      {"package_version", fatal_message_of([] { return build_package_metadata("1.1"); }),
        package_version_failure},
+      {"package_version_leading_zero",
+       fatal_message_of([] { return build_package_metadata("01.1.0"); }), package_version_failure},
       {"origin_pattern", fatal_message_of([&] { return build_command_grant_tables(bad_host); }),
        origin_pattern_failure},
-      {"window_glob", fatal_message_of([] { return build_command_grant_tables(remote_origin_hosts, "[main"); }),
+      {"window_glob",
+       fatal_message_of([] { return build_command_grant_tables(remote_origin_hosts, "[main"); }),
        window_glob_failure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(c.message.starts_with(std::string(c.expected_start) + ": ")) << c.message;
-    EXPECT_GT(c.message.size(), c.expected_start.size() + 2) << "the parser's own description follows";
+    EXPECT_GT(c.message.size(), c.expected_start.size() + 2)
+        << "the parser's own description follows";
   }
 }
 
 TEST(MalformedConstants, TheOriginReportNamesThePattern) {
   constexpr std::array<std::string_view, 1> bad_host = {"bad{host"};
-  const std::string message = fatal_message_of([&] { return build_command_grant_tables(bad_host); });
+  const std::string message =
+      fatal_message_of([&] { return build_command_grant_tables(bad_host); });
   EXPECT_NE(message.find("https://bad{host/*"), std::string::npos) << message;
 }
 

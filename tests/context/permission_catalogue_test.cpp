@@ -9,18 +9,22 @@
 namespace vex::context {
 namespace {
 
-const app::PermissionCatalogue& catalogue() { return testing::shared_context().command_authority.catalogue; }
+const app::PermissionCatalogue& catalogue() {
+  return testing::shared_context().command_authority.catalogue;
+}
 
 const app::PermissionManifest& manifest(const std::string& name) { return catalogue().at(name); }
 
-const std::vector<std::string>& members(const std::string& name) { return manifest(name).default_group->members; }
+const std::vector<std::string>& members(const std::string& name) {
+  return manifest(name).default_group->members;
+}
 
 TEST(PermissionCatalogue, TwelveManifestsInByteOrder) {
   std::vector<std::string> names;
   for (const auto& [name, unused] : catalogue()) names.push_back(name);
-  const std::vector<std::string> expected = {"core",           "core:app",       "core:event", "core:image",
-                                             "core:menu",      "core:path",      "core:resources", "core:tray",
-                                             "core:webview",   "core:window",    "deep-link",  "shell"};
+  const std::vector<std::string> expected = {
+      "core",           "core:app",  "core:event",   "core:image",  "core:menu", "core:path",
+      "core:resources", "core:tray", "core:webview", "core:window", "deep-link", "shell"};
   EXPECT_EQ(names, expected);
 }
 
@@ -30,10 +34,10 @@ TEST(PermissionCatalogue, PermissionAndMemberCounts) {
     std::size_t permissions;
     std::size_t members;
   };
-  const Count counts[] = {{"core", 0, 9},          {"core:app", 28, 7},      {"core:event", 8, 4},
-                          {"core:image", 10, 5},   {"core:menu", 44, 22},    {"core:path", 16, 8},
-                          {"core:resources", 2, 1}, {"core:tray", 22, 11},   {"core:webview", 36, 4},
-                          {"core:window", 152, 26}, {"deep-link", 8, 1},     {"shell", 10, 1}};
+  const Count counts[] = {{"core", 0, 9},           {"core:app", 28, 7},   {"core:event", 8, 4},
+                          {"core:image", 10, 5},    {"core:menu", 44, 22}, {"core:path", 16, 8},
+                          {"core:resources", 2, 1}, {"core:tray", 22, 11}, {"core:webview", 36, 4},
+                          {"core:window", 152, 26}, {"deep-link", 8, 1},   {"shell", 10, 1}};
   std::size_t total = 0;
   for (const Count& count : counts) {
     SCOPED_TRACE(count.manifest);
@@ -64,7 +68,8 @@ TEST(PermissionCatalogue, EveryEntryFollowsTheIdentifierRule) {
       std::string hyphenated = commands[0];
       std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
       EXPECT_EQ(identifier, (allow ? "allow-" : "deny-") + hyphenated);
-      EXPECT_FALSE(entry.description || entry.scope_allow || entry.scope_deny || entry.platforms || entry.version);
+      EXPECT_FALSE(entry.description || entry.scope_allow || entry.scope_deny || entry.platforms ||
+                   entry.version);
       const std::string mirror = (allow ? "deny-" : "allow-") + hyphenated;
       EXPECT_EQ(m.permissions.count(mirror), 1U) << "missing " << mirror;
     }
@@ -81,11 +86,14 @@ TEST(PermissionCatalogue, LookupsAndMirrors) {
   EXPECT_TRUE(deny.allow_commands.empty());
 
   const auto& deep_link = manifest("deep-link").permissions;
-  EXPECT_EQ(deep_link.at("allow-get-current").allow_commands, std::vector<std::string>{"get_current"});
-  EXPECT_EQ(deep_link.at("deny-get-current").deny_commands, std::vector<std::string>{"get_current"});
+  EXPECT_EQ(deep_link.at("allow-get-current").allow_commands,
+            std::vector<std::string>{"get_current"});
+  EXPECT_EQ(deep_link.at("deny-get-current").deny_commands,
+            std::vector<std::string>{"get_current"});
 
-  EXPECT_EQ(manifest("core:menu").permissions.at("allow-set-as-windows-menu-for-nsapp").allow_commands,
-            std::vector<std::string>{"set_as_windows_menu_for_nsapp"});
+  EXPECT_EQ(
+      manifest("core:menu").permissions.at("allow-set-as-windows-menu-for-nsapp").allow_commands,
+      std::vector<std::string>{"set_as_windows_menu_for_nsapp"});
   EXPECT_EQ(std::string("allow-set-as-windows-menu-for-nsapp").size(), 35U);
 
   // Command names, underscored identifiers and prefixed identifiers find nothing.
@@ -100,15 +108,17 @@ TEST(PermissionCatalogue, LookupsAndMirrors) {
 }
 
 TEST(PermissionCatalogue, DefaultGroupOrders) {
-  EXPECT_EQ(members("core"), (std::vector<std::string>{
-                                 "core:path:default", "core:event:default", "core:window:default",
-                                 "core:webview:default", "core:app:default", "core:image:default",
-                                 "core:resources:default", "core:menu:default", "core:tray:default"}));
+  EXPECT_EQ(members("core"),
+            (std::vector<std::string>{
+                "core:path:default", "core:event:default", "core:window:default",
+                "core:webview:default", "core:app:default", "core:image:default",
+                "core:resources:default", "core:menu:default", "core:tray:default"}));
   EXPECT_EQ(members("core:app"),
-            (std::vector<std::string>{"allow-version", "allow-name", "allow-vexkit-version", "allow-identifier",
-                                      "allow-bundle-type", "allow-register-listener", "allow-remove-listener"}));
-  EXPECT_EQ(members("core:event"),
-            (std::vector<std::string>{"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}));
+            (std::vector<std::string>{"allow-version", "allow-name", "allow-vexkit-version",
+                                      "allow-identifier", "allow-bundle-type",
+                                      "allow-register-listener", "allow-remove-listener"}));
+  EXPECT_EQ(members("core:event"), (std::vector<std::string>{"allow-listen", "allow-unlisten",
+                                                             "allow-emit", "allow-emit-to"}));
   const auto& menu = members("core:menu");
   EXPECT_EQ(std::vector<std::string>(menu.begin(), menu.begin() + 2),
             (std::vector<std::string>{"allow-new", "allow-append"}));
@@ -117,7 +127,8 @@ TEST(PermissionCatalogue, DefaultGroupOrders) {
   const auto& window = members("core:window");
   EXPECT_EQ(window.front(), "allow-get-all-windows");
   EXPECT_EQ(window.back(), "allow-internal-toggle-maximize");
-  for (const char* absent : {"allow-close", "allow-minimize", "allow-maximize", "allow-toggle-maximize"}) {
+  for (const char* absent :
+       {"allow-close", "allow-minimize", "allow-maximize", "allow-toggle-maximize"}) {
     EXPECT_EQ(std::count(window.begin(), window.end(), absent), 0) << absent;
   }
   const auto& webview = members("core:webview");

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "context/hosts.hpp"
 #include "context/shell_configuration.hpp"
@@ -29,26 +30,32 @@ TEST(ShellConfiguration, HostedAddressIsParsedTwiceIntoEqualSeparateUrls) {
   ASSERT_NE(remote, nullptr) << "the front-end location is the remote_url variant";
   EXPECT_EQ(remote->url, *build.dev_server_url);
   EXPECT_EQ(remote->url.href(), hosted_url);
-  EXPECT_NE(remote->url.href().data(), build.dev_server_url->href().data()) << "two parses, two buffers";
+  EXPECT_NE(remote->url.href().data(), build.dev_server_url->href().data())
+      << "two parses, two buffers";
   EXPECT_EQ(remote->url.hostname(), hosted_host);
 }
 
 TEST(ShellConfiguration, FiveIconFilesInOrder) {
-  const std::vector<std::string> expected = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                             "icons/icon.icns", "icons/icon.ico"};
+  const std::vector<std::string> expected = {"icons/32x32.png", "icons/128x128.png",
+                                             "icons/128x128@2x.png", "icons/icon.icns",
+                                             "icons/icon.ico"};
   EXPECT_EQ(configuration().packaging_section.icon_files, expected);
 }
 
 TEST(ShellConfiguration, IconFilesExistAndAreWhatTheirNamesSay) {
   auto read = [](const std::string& name) {
     std::ifstream in(std::string(VEXLORA_TEST_DATA_DIR) + "/../../" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
   };
   auto png_size = [](const std::string& data) {
     // The IHDR chunk: width and height, big-endian, at bytes 16 and 20.
     auto be32 = [&](std::size_t at) {
-      return (std::uint32_t(std::uint8_t(data[at])) << 24U) | (std::uint32_t(std::uint8_t(data[at + 1])) << 16U) |
-             (std::uint32_t(std::uint8_t(data[at + 2])) << 8U) | std::uint32_t(std::uint8_t(data[at + 3]));
+      return (std::uint32_t(std::uint8_t(data[at])) << 24U) |
+             (std::uint32_t(std::uint8_t(data[at + 1])) << 16U) |
+             (std::uint32_t(std::uint8_t(data[at + 2])) << 8U) |
+             std::uint32_t(std::uint8_t(data[at + 3]));
     };
     return std::pair(be32(16), be32(20));
   };
@@ -69,7 +76,8 @@ TEST(ShellConfiguration, PluginSettingsHoldOnlyTheDeepLinkScheme) {
   ASSERT_EQ(settings.size(), 1U);
   EXPECT_EQ(settings.count("shell"), 0U);
   ASSERT_EQ(settings.count("deep-link"), 1U);
-  EXPECT_EQ(settings.at("deep-link"), app::Json::parse(R"({"desktop": {"schemes": ["harrowmint"]}})"));
+  EXPECT_EQ(settings.at("deep-link"),
+            app::Json::parse(R"({"desktop": {"schemes": ["harrowmint"]}})"));
 }
 
 TEST(ShellConfiguration, SectionsAsTheRunningProgramReadsThem) {
@@ -88,7 +96,8 @@ TEST(ShellConfiguration, SectionsAsTheRunningProgramReadsThem) {
 
   const auto& packaging = configuration().packaging_section;
   EXPECT_TRUE(packaging.packaging_enabled);
-  const auto* install = std::get_if<app::FetchBootstrapper>(&packaging.windows_packaging.webview_runtime_install);
+  const auto* install =
+      std::get_if<app::FetchBootstrapper>(&packaging.windows_packaging.webview_runtime_install);
   ASSERT_NE(install, nullptr);
   EXPECT_TRUE(install->silent);
   EXPECT_TRUE(packaging.windows_packaging.installer_allows_downgrade);
@@ -100,7 +109,8 @@ TEST(ShellConfiguration, SectionsAsTheRunningProgramReadsThem) {
   EXPECT_FALSE(packaging.android_packaging.auto_increment_version_code);
 }
 
-// ---- the window `main` ----------------------------------------------------------------------------
+// ---- the window `main`
+// ----------------------------------------------------------------------------
 
 TEST(MainWindow, OneWindowLabelledMain) {
   const auto& windows = configuration().app_section.windows;

@@ -14,7 +14,8 @@ namespace {
 
 vex::web::Result<void> setup_then_fail(vex::app::App& app) {
   static_cast<void>(vex::shell::setup_app(app));
-  vex::rt::raise_fatal_error("fatal error in the ready step", "raised by the set-up hook on purpose");
+  vex::rt::raise_fatal_error("fatal error in the ready step",
+                             "raised by the set-up hook on purpose");
 }
 
 void program_main() {

@@ -1,7 +1,7 @@
 // Prints what "plugin:deep-link|is_registered" answers in this process for the scheme given as the
-// one argument: the deep-link service on the headless backend, the command granted to the test page.
-// The hosted page of the real program may not ask, so the desktop-link test installs this program
-// through the program's own install rules, in its place, and asks here.
+// one argument: the deep-link service on the headless backend, the command granted to the test
+// page. The hosted page of the real program may not ask, so the desktop-link test installs this
+// program through the program's own install rules, in its place, and asks here.
 #include <iostream>
 #include <utility>
 

@@ -120,7 +120,8 @@ Finished run_program(const std::string& program, const Environment& changes,
   const auto deadline = std::chrono::steady_clock::now() + program_timeout;
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       finished.timed_out = true;
       ::kill(child, SIGKILL);
@@ -144,7 +145,8 @@ Finished run_program(const std::string& program, const Environment& changes,
 class TemporaryFolder {
  public:
   TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexlora-fatal-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vexlora-fatal-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TemporaryFolder() {
@@ -176,21 +178,25 @@ std::string main_thread_report_pattern(const std::string& text) {
   return "thread 'main' panicked at [^\n]+:[0-9]+:[0-9]+:\n" + text;
 }
 
-constexpr const char* context_failed_line = "the generated application context failed during its creation\n";
+constexpr const char* context_failed_line =
+    "the generated application context failed during its creation\n";
 
-// A malformed compiled-in hosted address: the context thread reports its fatal error, then run writes
-// its one line and ends with 101 before anything of the framework (the window runtime first of all)
-// is touched.
+// A malformed compiled-in hosted address: the context thread reports its fatal error, then run
+// writes its one line and ends with 101 before anything of the framework (the window runtime first
+// of all) is touched.
 TEST(FatalPaths, ContextBuildFailureReportsOnItsThreadThenRunsOneLine) {
   TemporaryFolder folder;
   Finished finished = run_program(bad_context_program, headless_environment(folder));
   ASSERT_FALSE(finished.timed_out) << finished.err;
   EXPECT_EQ(finished.exit_code, 101) << finished.err;
   EXPECT_THAT(finished.err, StartsWith("thread 'create context' panicked at "));
-  EXPECT_THAT(finished.err, MatchesRegex("thread 'create context' panicked at [^\n]+:[0-9]+:[0-9]+:\n.+"));
+  EXPECT_THAT(finished.err,
+              MatchesRegex("thread 'create context' panicked at [^\n]+:[0-9]+:[0-9]+:\n.+"));
   EXPECT_THAT(finished.err, EndsWith(context_failed_line));
-  // Exactly one line of run's own, and no later step: without a display, run_app would have said so.
-  EXPECT_EQ(finished.err.find(context_failed_line), finished.err.size() - std::strlen(context_failed_line));
+  // Exactly one line of run's own, and no later step: without a display, run_app would have said
+  // so.
+  EXPECT_EQ(finished.err.find(context_failed_line),
+            finished.err.size() - std::strlen(context_failed_line));
   EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
   EXPECT_THAT(finished.err, Not(HasSubstr("thread 'main'")));
 }
@@ -200,7 +206,8 @@ TEST(FatalPaths, NoDisplayEndsWithErrorWhileRunning) {
   Finished finished = run_program(e2e_program, headless_environment(folder));
   ASSERT_FALSE(finished.timed_out) << finished.err;
   EXPECT_EQ(finished.exit_code, 101) << finished.err;
-  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern("error while running VEXLORA: [^\n]+\n")));
+  EXPECT_THAT(finished.err,
+              ContainsRegex(main_thread_report_pattern("error while running VEXLORA: [^\n]+\n")));
   // The context was built: its thread said nothing.
   EXPECT_THAT(finished.err, Not(HasSubstr("create context")));
 }
@@ -211,8 +218,10 @@ TEST(FatalPaths, NoDisplayEndsWithErrorWhileRunning) {
 enum class Stage { other, thread_refused, past_thread };
 
 Stage stage_of(const Finished& finished) {
-  if (finished.err.find("unable to create thread with 8MiB stack") != std::string::npos) return Stage::thread_refused;
-  if (finished.err.find("error while running VEXLORA") != std::string::npos) return Stage::past_thread;
+  if (finished.err.find("unable to create thread with 8MiB stack") != std::string::npos)
+    return Stage::thread_refused;
+  if (finished.err.find("error while running VEXLORA") != std::string::npos)
+    return Stage::past_thread;
   return Stage::other;
 }
 
@@ -226,7 +235,7 @@ TEST(FatalPaths, RefusedContextThreadEndsWithTheOperatingSystemsError) {
 
   // The smallest limit at which the program gets past the context thread, to within 1 MiB...
   constexpr rlim_t mib = 1024 * 1024;
-  rlim_t low = 16 * mib;         // too little to load the program
+  rlim_t low = 16 * mib;          // too little to load the program
   rlim_t high = 64 * 1024 * mib;  // plenty
   ASSERT_NE(stage_of(at_limit(low)), Stage::past_thread);
   ASSERT_EQ(stage_of(at_limit(high)), Stage::past_thread);
@@ -239,18 +248,21 @@ TEST(FatalPaths, RefusedContextThreadEndsWithTheOperatingSystemsError) {
   // memory than a few allocations is this one).
   std::optional<Finished> refused;
   rlim_t refused_at = 0;
-  for (rlim_t limit = high - mib; limit + 256 * mib > high && limit > 16 * mib && !refused; limit -= 2 * mib) {
+  for (rlim_t limit = high - mib; limit + 256 * mib > high && limit > 16 * mib && !refused;
+       limit -= 2 * mib) {
     Finished finished = at_limit(limit);
     if (stage_of(finished) == Stage::thread_refused) {
       refused = std::move(finished);
       refused_at = limit;
     }
   }
-  ASSERT_TRUE(refused.has_value()) << "no limit below " << high / mib << " MiB refused the context thread";
+  ASSERT_TRUE(refused.has_value())
+      << "no limit below " << high / mib << " MiB refused the context thread";
   SCOPED_TRACE("address-space limit " + std::to_string(refused_at / mib) + " MiB");
   EXPECT_EQ(refused->exit_code, 101) << refused->err;
-  EXPECT_THAT(refused->err, ContainsRegex(main_thread_report_pattern(
-                                "unable to create thread with 8MiB stack: [^\n]+ \\(os error [0-9]+\\)\n")));
+  EXPECT_THAT(refused->err,
+              ContainsRegex(main_thread_report_pattern(
+                  "unable to create thread with 8MiB stack: [^\n]+ \\(os error [0-9]+\\)\n")));
   // The thread body never ran.
   EXPECT_THAT(refused->err, Not(HasSubstr("create context")));
 }
@@ -269,8 +281,8 @@ class VirtualDisplay {
       ::dup2(null_fd, STDOUT_FILENO);
       ::dup2(null_fd, STDERR_FILENO);
       const std::string fd = std::to_string(ready[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(ready[1]);
@@ -312,10 +324,10 @@ TEST(FatalPaths, WindowThatCannotBeCreatedEndsWithFailedToSetupApp) {
   Finished finished = run_program(e2e_program, environment);
   ASSERT_FALSE(finished.timed_out) << finished.err;
   EXPECT_EQ(finished.exit_code, 101) << finished.err;
-  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern("Failed to setup app: [^\n]+\n")));
+  EXPECT_THAT(finished.err,
+              ContainsRegex(main_thread_report_pattern("Failed to setup app: [^\n]+\n")));
   EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
 }
-
 
 // ---- Profile and cache folders that exist but cannot be written ---------------------------------
 // Each case makes "cannot write" real for the program's process, also when the tests run as root
@@ -332,24 +344,29 @@ TEST(FatalPaths, WindowThatCannotBeCreatedEndsWithFailedToSetupApp) {
 
 constexpr const char* identifier = "com.vexlora.desktop";
 
-std::string system_error_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string system_error_text(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 // As root, gives up the override of the file modes for the program about to be started.
 std::string drop_mode_override() {
   if (::geteuid() != 0) return {};
-  if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) return system_error_text("PR_CAPBSET_DROP");
+  if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0)
+    return system_error_text("PR_CAPBSET_DROP");
   return {};
 }
 
 std::string private_mounts() {
   if (::unshare(CLONE_NEWNS) != 0) return system_error_text("unshare(CLONE_NEWNS)");
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return system_error_text("mount private");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return system_error_text("mount private");
   return {};
 }
 
 std::string read_only_bind(const std::filesystem::path& folder) {
   if (auto failed = private_mounts(); !failed.empty()) return failed;
-  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return system_error_text("bind");
+  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    return system_error_text("bind");
   if (::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
     return system_error_text("remount read-only");
   }
@@ -421,10 +438,11 @@ TEST_P(UnwritableFolderTest, EndsWithFailedToSetupApp) {
   environment["DISPLAY"] = x_server.display();
   Finished finished = run_program(e2e_program, environment, std::nullopt, setup);
   std::filesystem::permissions(blocked, std::filesystem::perms(0700));  // so it can be removed
-  ASSERT_FALSE(finished.timed_out) << "the program went on with an unwritable " << row.role << "\n" << finished.err;
+  ASSERT_FALSE(finished.timed_out) << "the program went on with an unwritable " << row.role << "\n"
+                                   << finished.err;
   EXPECT_EQ(finished.exit_code, 101) << finished.err;
-  const std::string message = std::string("Failed to setup app: the ") + row.role + " " + blocked.string() +
-                              " cannot be written: " + row.reason + "\n";
+  const std::string message = std::string("Failed to setup app: the ") + row.role + " " +
+                              blocked.string() + " cannot be written: " + row.reason + "\n";
   EXPECT_THAT(finished.err, HasSubstr(message));
   EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern("Failed to setup app: ")));
   EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
@@ -432,13 +450,16 @@ TEST_P(UnwritableFolderTest, EndsWithFailedToSetupApp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnwritableFolderTest,
-    ::testing::Values(
-        UnwritableCase{"ReadOnlyProfile", "profile folder", Blocked::mode_bits, "Permission denied"},
-        UnwritableCase{"ProfileOfAnotherOwner", "profile folder", Blocked::another_owner, "Permission denied"},
-        UnwritableCase{"ProfileOnReadOnlyMount", "profile folder", Blocked::read_only_mount, "Read-only file system"},
-        UnwritableCase{"ProfileOnFullFileSystem", "profile folder", Blocked::full_file_system,
-                       "No space left on device"},
-        UnwritableCase{"CacheOnReadOnlyMount", "cache folder", Blocked::read_only_mount, "Read-only file system"}),
+    ::testing::Values(UnwritableCase{"ReadOnlyProfile", "profile folder", Blocked::mode_bits,
+                                     "Permission denied"},
+                      UnwritableCase{"ProfileOfAnotherOwner", "profile folder",
+                                     Blocked::another_owner, "Permission denied"},
+                      UnwritableCase{"ProfileOnReadOnlyMount", "profile folder",
+                                     Blocked::read_only_mount, "Read-only file system"},
+                      UnwritableCase{"ProfileOnFullFileSystem", "profile folder",
+                                     Blocked::full_file_system, "No space left on device"},
+                      UnwritableCase{"CacheOnReadOnlyMount", "cache folder",
+                                     Blocked::read_only_mount, "Read-only file system"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A fatal error raised on Ready (here by the set-up hook, after the window exists) is not swallowed
@@ -451,11 +472,13 @@ TEST(FatalPaths, FatalErrorInTheReadyStepEndsWithItsReport) {
   auto environment = headless_environment(folder);
   environment["DISPLAY"] = x_server.display();
   Finished finished = run_program(fatal_on_ready_program, environment);
-  ASSERT_FALSE(finished.timed_out) << "still running " << program_timeout.count() << " s after the fatal error:\n"
-                                   << finished.err;
+  ASSERT_FALSE(finished.timed_out)
+      << "still running " << program_timeout.count() << " s after the fatal error:\n"
+      << finished.err;
   EXPECT_EQ(finished.exit_code, 101) << finished.err;
-  EXPECT_THAT(finished.err, ContainsRegex(main_thread_report_pattern(
-                                "fatal error in the ready step: raised by the set-up hook on purpose\n")));
+  EXPECT_THAT(finished.err,
+              ContainsRegex(main_thread_report_pattern(
+                  "fatal error in the ready step: raised by the set-up hook on purpose\n")));
   EXPECT_THAT(finished.err, Not(HasSubstr("Failed to setup app")));
   EXPECT_THAT(finished.err, Not(HasSubstr("error while running VEXLORA")));
 }

@@ -13,10 +13,10 @@
 namespace vex::shell {
 namespace {
 
+using app::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using app::Json;
 
 // Payloads that reach a native listener of one event name.
 struct Heard {
@@ -32,12 +32,13 @@ class DeepLinkRelay : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(shell_.start(new_shell_app_builder()));
-    static_cast<void>(app::listen_app_event(shell_.app(), std::string(relay_event),
-                                            app::EventTarget{.kind = app::EventTarget::Kind::any, .label = {}},
-                                            [heard = heard_](app::Event event) {
-                                              std::lock_guard guard(heard->lock);
-                                              heard->payloads.push_back(std::move(event.payload));
-                                            }));
+    static_cast<void>(
+        app::listen_app_event(shell_.app(), std::string(relay_event),
+                              app::EventTarget{.kind = app::EventTarget::Kind::any, .label = {}},
+                              [heard = heard_](app::Event event) {
+                                std::lock_guard guard(heard->lock);
+                                heard->payloads.push_back(std::move(event.payload));
+                              }));
   }
   // The page of `main` listens for the relay's event, as the page API does.
   void page_listens() {
@@ -49,7 +50,8 @@ class DeepLinkRelay : public ::testing::Test {
   std::vector<std::string> page_dispatches() {
     std::vector<std::string> found;
     for (auto& script : shell_.backend().evaluated_scripts("main")) {
-      if (script.find("\"event\":\"vexlora-deep-link\"") != std::string::npos) found.push_back(script);
+      if (script.find("\"event\":\"vexlora-deep-link\"") != std::string::npos)
+        found.push_back(script);
     }
     return found;
   }
@@ -60,8 +62,8 @@ class DeepLinkRelay : public ::testing::Test {
 
 struct RelayRow {
   const char* name;
-  std::string payload;                  // the "deep-link://new-url" payload text
-  std::optional<std::string> relayed;   // the vexlora-deep-link payload (JSON text), if any
+  std::string payload;                 // the "deep-link://new-url" payload text
+  std::optional<std::string> relayed;  // the vexlora-deep-link payload (JSON text), if any
 };
 
 std::ostream& operator<<(std::ostream& out, const RelayRow& row) { return out << row.name; }
@@ -91,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("https://evil.example/")"},
         RelayRow{"escapes_survive", R"(["harrowmint://a?q=\"x\"&u=\u00fc"])",
                  "\"harrowmint://a?q=\\\"x\\\"&u=\xC3\xBC\""},
-        RelayRow{"empty_array", "[]", std::nullopt},
-        RelayRow{"null", "null", std::nullopt},
+        RelayRow{"empty_array", "[]", std::nullopt}, RelayRow{"null", "null", std::nullopt},
         RelayRow{"bare_string", R"("harrowmint://open/1")", std::nullopt},
         RelayRow{"number_in_array", "[1]", std::nullopt},
         RelayRow{"number_after_link", R"(["harrowmint://a", 1])", std::nullopt},
@@ -108,9 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeepLinkRelay, PageEmitIsRelayedToThePageAndNativeListeners) {
   ASSERT_NO_FATAL_FAILURE(page_listens());
   shell_.backend().clear_evaluated_scripts("main");
-  auto emitted = shell_.backend().invoke(
-      "main", "plugin:event|emit",
-      {{"event", deep_link_event}, {"payload", {"harrowmint://invite/42", "harrowmint://ignored"}}});
+  auto emitted =
+      shell_.backend().invoke("main", "plugin:event|emit",
+                              {{"event", deep_link_event},
+                               {"payload", {"harrowmint://invite/42", "harrowmint://ignored"}}});
   ASSERT_TRUE(emitted.has_value()) << emitted.error().description;
   shell_.backend().run_pending();
 
@@ -123,7 +125,8 @@ TEST_F(DeepLinkRelay, PageEmitIsRelayedToThePageAndNativeListeners) {
 TEST_F(DeepLinkRelay, BadPageEmitReachesNoPage) {
   ASSERT_NO_FATAL_FAILURE(page_listens());
   shell_.backend().clear_evaluated_scripts("main");
-  for (const Json& payload : {Json::array(), Json(nullptr), Json("harrowmint://a"), Json::array({1})}) {
+  for (const Json& payload :
+       {Json::array(), Json(nullptr), Json("harrowmint://a"), Json::array({1})}) {
     SCOPED_TRACE(payload.dump());
     auto emitted = shell_.backend().invoke("main", "plugin:event|emit",
                                            {{"event", deep_link_event}, {"payload", payload}});
@@ -137,21 +140,25 @@ TEST_F(DeepLinkRelay, BadPageEmitReachesNoPage) {
 // setup_app registers the one listener for the application; before Ready there is none.
 TEST(DeepLinkSetUp, ListenerExistsOnlyAfterSetUp) {
   auto backend = std::make_unique<app::HeadlessBackend>();
-  auto built = app::build_app(new_shell_app_builder(), create_application_context(), std::move(backend));
+  auto built =
+      app::build_app(new_shell_app_builder(), create_application_context(), std::move(backend));
   ASSERT_TRUE(built.has_value()) << built.error().description;
   app::App app = *built;
   auto heard = std::make_shared<Heard>();
-  static_cast<void>(app::listen_app_event(app, std::string(relay_event),
-                                          app::EventTarget{.kind = app::EventTarget::Kind::any, .label = {}},
-                                          [heard](app::Event event) {
-                                            std::lock_guard guard(heard->lock);
-                                            heard->payloads.push_back(std::move(event.payload));
-                                          }));
-  ASSERT_TRUE(app::emit_app_event(app, deep_link_event, Json::array({"harrowmint://early"})).has_value());
+  static_cast<void>(
+      app::listen_app_event(app, std::string(relay_event),
+                            app::EventTarget{.kind = app::EventTarget::Kind::any, .label = {}},
+                            [heard](app::Event event) {
+                              std::lock_guard guard(heard->lock);
+                              heard->payloads.push_back(std::move(event.payload));
+                            }));
+  ASSERT_TRUE(
+      app::emit_app_event(app, deep_link_event, Json::array({"harrowmint://early"})).has_value());
   EXPECT_THAT(heard->taken(), IsEmpty());
 
   ASSERT_TRUE(setup_app(app).has_value());
-  ASSERT_TRUE(app::emit_app_event(app, deep_link_event, Json::array({"harrowmint://late"})).has_value());
+  ASSERT_TRUE(
+      app::emit_app_event(app, deep_link_event, Json::array({"harrowmint://late"})).has_value());
   EXPECT_THAT(heard->taken(), ElementsAre(R"("harrowmint://late")"));
   app::shutdown_app(app);
 }

@@ -60,7 +60,8 @@ TEST_P(NavigationGuard, DecidesOnTheHostAlone) {
   EXPECT_EQ(shell_.backend().navigate("main", row.url), row.allowed);
   EXPECT_EQ(asked_->load(), row.hooks_asked ? 1 : 0);
   // A refused navigation leaves the page where it was.
-  EXPECT_TRUE(shell_.backend().window("main")->url == (row.allowed ? row.url : "https://vexlora.com/app/start"))
+  EXPECT_TRUE(shell_.backend().window("main")->url ==
+              (row.allowed ? row.url : "https://vexlora.com/app/start"))
       << "the window shows " << shell_.backend().window("main")->url.substr(0, 80);
 }
 
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         // URLs without a host.
         NavigationRow{"about_blank", "about:blank", false},
         NavigationRow{"data", "data:text/html,<p>hi</p>", false},
-        NavigationRow{"blob", "blob:https://vexlora.com/0b6e4c1a-8d1f-4f51-9d3e-5d2c9a0c4a11", false},
+        NavigationRow{"blob", "blob:https://vexlora.com/0b6e4c1a-8d1f-4f51-9d3e-5d2c9a0c4a11",
+                      false},
         NavigationRow{"mailto", "mailto:help@vexlora.com", false},
         NavigationRow{"tel", "tel:+15551234567", false},
         NavigationRow{"file_without_host", "file:///x", false},
@@ -109,10 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationRow{"unknown_host", "https://tracker.example.org/", false},
         NavigationRow{"ip_address", "http://203.0.113.7/", false},
         // Long addresses are decided on their host like any other.
-        NavigationRow{"long_query_off_the_list", "http://evil.example/x/?" + past_a_mebibyte, false},
+        NavigationRow{"long_query_off_the_list", "http://evil.example/x/?" + past_a_mebibyte,
+                      false},
         NavigationRow{"long_path_off_the_list", "https://evil.example/" + past_a_mebibyte, false},
         NavigationRow{"long_host_off_the_list", "https://" + past_a_mebibyte + ".example/", false},
-        NavigationRow{"long_fragment_on_a_listed_host_name", "https://evil.example/#js.stripe.com" + past_a_mebibyte, false},
+        NavigationRow{"long_fragment_on_a_listed_host_name",
+                      "https://evil.example/#js.stripe.com" + past_a_mebibyte, false},
         NavigationRow{"long_query_hosted", hosted + "?q=" + two_mebibytes, true},
         NavigationRow{"long_path_listed_host", "https://js.stripe.com/" + two_mebibytes, true},
         // Not a URL: refused without asking any hook.

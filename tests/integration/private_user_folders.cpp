@@ -11,7 +11,8 @@ namespace {
 class PrivateUserFolders : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexlora-integration-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vexlora-integration-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     // Set before anything asks GLib for these folders (it keeps the first answer).
@@ -27,6 +28,7 @@ class PrivateUserFolders : public ::testing::Environment {
   std::filesystem::path root_;
 };
 
-[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new PrivateUserFolders);
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(new PrivateUserFolders);
 
 }  // namespace

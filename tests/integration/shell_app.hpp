@@ -21,7 +21,8 @@ class ShellApp {
   void start(app::AppBuilder builder) {
     auto backend = std::make_unique<app::HeadlessBackend>();
     backend_ = backend.get();
-    auto built = app::build_app(std::move(builder), create_application_context(), std::move(backend));
+    auto built =
+        app::build_app(std::move(builder), create_application_context(), std::move(backend));
     ASSERT_TRUE(built.has_value()) << built.error().description;
     app_.emplace(std::move(*built));
     auto ready = app::run_setup_on_ready(*app_);

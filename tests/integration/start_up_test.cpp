@@ -19,8 +19,8 @@ TEST(ShellStartUp, PluginListIsTheShellsThreeThenTheCorePlugins) {
   testing::ShellApp shell;
   ASSERT_NO_FATAL_FAILURE(shell.start(new_shell_app_builder()));
   EXPECT_THAT(shell.app().plugin_names(),
-              ElementsAre("navigation-guard", "shell", "deep-link", "path", "event", "window", "webview", "app",
-                          "resources", "image", "menu", "vexlora-channel"));
+              ElementsAre("navigation-guard", "shell", "deep-link", "path", "event", "window",
+                          "webview", "app", "resources", "image", "menu", "vexlora-channel"));
 }
 
 TEST(ShellStartUp, BuilderHoldsExactlyTheThreePluginsInOrder) {

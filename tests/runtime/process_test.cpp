@@ -34,22 +34,24 @@ TEST_F(RuntimeProcess, NormalReturnGivesZero) {
 }
 
 TEST_F(RuntimeProcess, MainThreadIsNamedMainInTheRegistryOnly) {
-  EXPECT_EXIT(
-      std::exit(start([] {
-        print_to_stderr("registry=" + std::string(current_thread_name()) + " os=" + testing::os_thread_name() + "\n");
-      })),
-      ::testing::ExitedWithCode(0), "registry=main os=runtime_tests");
+  EXPECT_EXIT(std::exit(start([] {
+                print_to_stderr("registry=" + std::string(current_thread_name()) +
+                                " os=" + testing::os_thread_name() + "\n");
+              })),
+              ::testing::ExitedWithCode(0), "registry=main os=runtime_tests");
 }
 
 TEST_F(RuntimeProcess, FatalErrorLeavingMainGives101WithItsReport) {
-  EXPECT_EXIT(std::exit(start([] { raise_fatal_error("error while running VEXLORA", "no display"); })),
-              ::testing::ExitedWithCode(101),
-              "^thread 'main' panicked at [^\n]*process_test\\.cpp:[0-9]+:[0-9]+:\n"
-              "error while running VEXLORA: no display\n$");
+  EXPECT_EXIT(
+      std::exit(start([] { raise_fatal_error("error while running VEXLORA", "no display"); })),
+      ::testing::ExitedWithCode(101),
+      "^thread 'main' panicked at [^\n]*process_test\\.cpp:[0-9]+:[0-9]+:\n"
+      "error while running VEXLORA: no display\n$");
 }
 
 TEST_F(RuntimeProcess, OtherExceptionLeavingMainGives101) {
-  EXPECT_EXIT(std::exit(start([] { throw std::logic_error("broken"); })), ::testing::ExitedWithCode(101),
+  EXPECT_EXIT(std::exit(start([] { throw std::logic_error("broken"); })),
+              ::testing::ExitedWithCode(101),
               "thread 'main' panicked:\nuncaught exception: broken");
 }
 
@@ -81,7 +83,8 @@ TEST_F(RuntimeProcess, FailedAllocationStopsTheProcessWithItsSize) {
         void* volatile memory = ::operator new(huge);
         static_cast<void>(memory);
       },
-      ::testing::KilledBySignal(SIGABRT), "^memory allocation of 4611686018427387904 bytes failed\n$");
+      ::testing::KilledBySignal(SIGABRT),
+      "^memory allocation of 4611686018427387904 bytes failed\n$");
   EXPECT_EXIT(
       {
         auto* volatile array = new char[huge + 5];
@@ -90,7 +93,7 @@ TEST_F(RuntimeProcess, FailedAllocationStopsTheProcessWithItsSize) {
       ::testing::KilledBySignal(SIGABRT), "memory allocation of 4611686018427387909 bytes failed");
   // The same inside a running program: the fatal-error path and its exit code 101 are not taken.
   EXPECT_EXIT(std::exit(start([] {
-                void* volatile memory = ::operator new(std::size_t{1} << 62U);
+                void* volatile memory = ::operator new (std::size_t{1} << 62U);
                 static_cast<void>(memory);
               })),
               ::testing::KilledBySignal(SIGABRT), Not(HasSubstr("panicked")));
@@ -100,7 +103,7 @@ TEST(RuntimeAllocation, NonThrowingNewStillGivesNull) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator reports an impossible allocation itself";
 #endif
-  void* memory = ::operator new(std::size_t{1} << 62U, std::nothrow);
+  void* memory = ::operator new (std::size_t{1} << 62U, std::nothrow);
   EXPECT_EQ(memory, nullptr);
   void* aligned = ::operator new[](64, std::align_val_t{64}, std::nothrow);
   ASSERT_NE(aligned, nullptr);
@@ -123,11 +126,12 @@ TEST_F(RuntimeProcess, StackOverflowOnTheMainThreadIsReported) {
 }
 
 TEST_F(RuntimeProcess, StackOverflowOnANamedThreadNamesIt) {
-  EXPECT_EXIT(std::exit(start([] {
-                auto handle = spawn_named_thread("deep thread", 256U * 1024U, [] { return recurse(0); });
-                if (handle) std::exit(join_thread(std::move(*handle)).has_value() ? 0 : 1);
-              })),
-              ::testing::KilledBySignal(SIGABRT), "thread 'deep thread' has overflowed its stack\n");
+  EXPECT_EXIT(
+      std::exit(start([] {
+        auto handle = spawn_named_thread("deep thread", 256U * 1024U, [] { return recurse(0); });
+        if (handle) std::exit(join_thread(std::move(*handle)).has_value() ? 0 : 1);
+      })),
+      ::testing::KilledBySignal(SIGABRT), "thread 'deep thread' has overflowed its stack\n");
 }
 
 TEST_F(RuntimeProcess, OtherFaultsAreNotCalledAStackOverflow) {

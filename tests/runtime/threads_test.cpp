@@ -32,7 +32,8 @@ TEST(NamedThread, JoinGivesTheBodysValue) {
 TEST(NamedThread, MoveOnlyBodyAndValueAreMovedThrough) {
   auto owned = std::make_unique<int>(7);
   const int* address = owned.get();
-  auto handle = spawn_named_thread("worker", eight_mib, [owned = std::move(owned)]() mutable { return std::move(owned); });
+  auto handle = spawn_named_thread(
+      "worker", eight_mib, [owned = std::move(owned)]() mutable { return std::move(owned); });
   ASSERT_TRUE(handle.has_value());
   auto outcome = join_thread(std::move(*handle));
   ASSERT_TRUE(outcome.has_value());
@@ -57,13 +58,15 @@ TEST(NamedThread, FatalErrorIsReportedNamingTheThreadAndJoinGivesOnlyThatFact) {
   // "thread '<name>' panicked at <file>:<line>:<column>:" then the message and the error.
   EXPECT_THAT(err, StartsWith("thread 'fatal worker' panicked at "));
   EXPECT_THAT(err, HasSubstr("threads_test.cpp:" + std::to_string(line) + ":"));
-  EXPECT_THAT(err, MatchesRegex("thread 'fatal worker' panicked at .*threads_test\\.cpp:[0-9]+:[0-9]+:\n"
-                                "building failed: bad version `x`\n"));
+  EXPECT_THAT(err,
+              MatchesRegex("thread 'fatal worker' panicked at .*threads_test\\.cpp:[0-9]+:[0-9]+:\n"
+                           "building failed: bad version `x`\n"));
 }
 
 TEST(NamedThread, OtherExceptionsAreStoppedAtTheTopAndRecordedAsFatal) {
   ::testing::internal::CaptureStderr();
-  auto handle = spawn_named_thread("thrower", eight_mib, []() -> int { throw std::runtime_error("lost file"); });
+  auto handle = spawn_named_thread("thrower", eight_mib,
+                                   []() -> int { throw std::runtime_error("lost file"); });
   ASSERT_TRUE(handle.has_value());
   auto outcome = join_thread(std::move(*handle));
   const std::string err = ::testing::internal::GetCapturedStderr();

@@ -39,11 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"one_empty_string", R"([""])", true, {""}},
         ListCase{"whitespace_around", "  [\"a\"]  ", true, {"a"}},
         ListCase{"all_json_whitespace", " \t\r\n[ \"a\" , \"b\" ]\n\t ", true, {"a", "b"}},
-        ListCase{"escapes_decoded", R"(["a\"b\\c\u00e9\ud83d\ude00\n"])", true, {"a\"b\\c\xC3\xA9\xF0\x9F\x98\x80\n"}},
-        ListCase{"raw_utf8_kept", "[\"vexlora://open?x=\xC3\xA9\"]", true, {"vexlora://open?x=\xC3\xA9"}},
+        ListCase{"escapes_decoded",
+                 R"(["a\"b\\c\u00e9\ud83d\ude00\n"])",
+                 true,
+                 {"a\"b\\c\xC3\xA9\xF0\x9F\x98\x80\n"}},
+        ListCase{"raw_utf8_kept",
+                 "[\"vexlora://open?x=\xC3\xA9\"]",
+                 true,
+                 {"vexlora://open?x=\xC3\xA9"}},
         ListCase{"escaped_nul_kept", R"(["a\u0000b"])", true, {"a\0b"s}},
-        ListCase{"null", "null", false, {}},
-        ListCase{"bare_string", R"("x")", false, {}},
+        ListCase{"null", "null", false, {}}, ListCase{"bare_string", R"("x")", false, {}},
         ListCase{"number_element", "[1]", false, {}},
         ListCase{"mixed_elements", R"(["a",1])", false, {}},
         ListCase{"null_element", R"(["a",null])", false, {}},
@@ -53,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"trailing_garbage", R"(["a"] x)", false, {}},
         ListCase{"second_array", R"(["a"]["b"])", false, {}},
         ListCase{"trailing_comma", R"(["a",])", false, {}},
-        ListCase{"unclosed", R"(["a")", false, {}},
-        ListCase{"empty_text", "", false, {}},
+        ListCase{"unclosed", R"(["a")", false, {}}, ListCase{"empty_text", "", false, {}},
         ListCase{"only_whitespace", "   ", false, {}},
         ListCase{"single_quotes", "['a']", false, {}},
         ListCase{"comment", R"(["a"] // x)", false, {}},
@@ -77,7 +81,8 @@ TEST(JsonStringList, ErrorsSayWhatWasWrong) {
   EXPECT_EQ(object.error().description, "expected a JSON array of strings, found an object");
   auto trailing = parse_json_string_list(R"(["a"] x)");
   ASSERT_FALSE(trailing);
-  EXPECT_NE(trailing.error().description.find("parse error"), std::string::npos) << trailing.error().description;
+  EXPECT_NE(trailing.error().description.find("parse error"), std::string::npos)
+      << trailing.error().description;
 }
 
 TEST(JsonStringList, DeeplyNestedInputIsRefusedWithoutRecursion) {

@@ -46,14 +46,26 @@ INSTANTIATE_TEST_SUITE_P(
         HostRow{"https_upper_case_is_lowered", "HTTPS://VEXLORA.Com/app/", "vexlora.com"},
         HostRow{"port_is_not_part_of_the_host", "https://vexlora.com:8443/", "vexlora.com"},
         HostRow{"trailing_dot_is_kept", "https://vexlora.com./", "vexlora.com."},
-        HostRow{"credentials_do_not_hide_the_host", "https://vexlora.com@evil.example/", "evil.example"},
+        HostRow{"credentials_do_not_hide_the_host", "https://vexlora.com@evil.example/",
+                "evil.example"},
         HostRow{"user_and_password_before_the_host", "https://u:p@vexlora.com.evil.example/",
                 "vexlora.com.evil.example"},
-        HostRow{"backslash_ends_a_special_authority", "https://evil.example\\@vexlora.com/", "evil.example"},
-        HostRow{"percent_encoded_dot_is_decoded", "https://vexlora.com%2Eevil.example/", "vexlora.com.evil.example"},
-        HostRow{"ideographic_full_stop_is_a_dot", "https://vexlora\xE3\x80\x82" "com/", "vexlora.com"},
-        HostRow{"internationalised_domain_to_ascii", "https://B\xC3\xBC" "cher.example/", "xn--bcher-kva.example"},
-        HostRow{"fullwidth_letters_are_mapped", "https://\xEF\xBD\x96" "exlora.com/", "vexlora.com"},
+        HostRow{"backslash_ends_a_special_authority", "https://evil.example\\@vexlora.com/",
+                "evil.example"},
+        HostRow{"percent_encoded_dot_is_decoded", "https://vexlora.com%2Eevil.example/",
+                "vexlora.com.evil.example"},
+        HostRow{"ideographic_full_stop_is_a_dot",
+                "https://vexlora\xE3\x80\x82"
+                "com/",
+                "vexlora.com"},
+        HostRow{"internationalised_domain_to_ascii",
+                "https://B\xC3\xBC"
+                "cher.example/",
+                "xn--bcher-kva.example"},
+        HostRow{"fullwidth_letters_are_mapped",
+                "https://\xEF\xBD\x96"
+                "exlora.com/",
+                "vexlora.com"},
         HostRow{"ipv4_dotted", "http://127.0.0.1:8642/app/", "127.0.0.1"},
         HostRow{"ipv4_hex_and_short_forms", "http://0x7f.1/", "127.0.0.1"},
         HostRow{"ipv4_octal", "http://0300.0250.0.01/", "192.168.0.1"},
@@ -73,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostRow{"mailto", "mailto:someone@vexlora.com", nullopt},
         HostRow{"tel", "tel:+15551234567", nullopt},
         HostRow{"javascript", "javascript:alert(1)", nullopt},
-        HostRow{"leading_and_trailing_space_stripped", " \t https://vexlora.com/ \n", "vexlora.com"},
+        HostRow{"leading_and_trailing_space_stripped", " \t https://vexlora.com/ \n",
+                "vexlora.com"},
         HostRow{"tab_and_newline_inside_removed", "https://vex\tlora.\ncom/", "vexlora.com"}),
     [](const testing::TestParamInfo<HostRow>& row) { return std::string(row.param.name); });
 
@@ -94,8 +107,7 @@ TEST_P(UrlFailureTable, IsRefusedWithADescription) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlFailureTable,
-    testing::Values(FailureRow{"no_scheme_no_base", "vexlora.com/app/"},
-                    FailureRow{"empty", ""},
+    testing::Values(FailureRow{"no_scheme_no_base", "vexlora.com/app/"}, FailureRow{"empty", ""},
                     FailureRow{"special_without_host", "https:///"},
                     FailureRow{"credentials_without_host", "https://user@/x"},
                     FailureRow{"port_without_host", "https://:443/"},
@@ -176,8 +188,11 @@ TEST(UrlBase, RelativeReferenceResolvesAgainstTheBase) {
 // several threads gives the same results as on one thread.
 TEST(UrlThreads, InternationalisedHostsParseConcurrently) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"https://b\xC3\xBC" "cher.example/", "xn--bcher-kva.example"},
-      {"https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/", "xn--r8jz45g.xn--zckzah"},
+      {"https://b\xC3\xBC"
+       "cher.example/",
+       "xn--bcher-kva.example"},
+      {"https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/",
+       "xn--r8jz45g.xn--zckzah"},
       {"https://fa\xC3\x9F.de/", "xn--fa-hia.de"}};
   std::vector<std::thread> threads;
   std::vector<int> wrong(8, 0);

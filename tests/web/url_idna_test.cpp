@@ -72,8 +72,8 @@ std::string run_host_case(const json& test) {
   if (!url) return "failed (" + url.error().description + "), want \"" + want + "\"";
   if (url->host() != want || url->hostname() != want || url->pathname() != "/x" ||
       url->href() != "https://" + want + "/x") {
-    return "got host \"" + std::string(url->host()) + "\" href \"" + std::string(url->href()) + "\", want \"" + want +
-           "\"";
+    return "got host \"" + std::string(url->host()) + "\" href \"" + std::string(url->href()) +
+           "\", want \"" + want + "\"";
   }
   if (url_host(*url) != std::optional<std::string_view>(want)) return "url_host differs from host";
   return "";
@@ -112,7 +112,8 @@ void run_file(const std::string& file) {
       EXPECT_NE(listed, known.end()) << "unexpected failure: " << mismatch;
     }
   }
-  std::cout << "[ " << file << " ] " << passed << " of " << total << " cases pass, " << total - passed
+  std::cout << "[ " << file << " ] " << passed << " of " << total << " cases pass, "
+            << total - passed
             << " fail as listed in idna_known_failures.json (newer Unicode than ICU's), " << skipped
             << " skipped (empty input)\n";
 }

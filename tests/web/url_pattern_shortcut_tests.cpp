@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         CanonicalCase{"scheme_leading_digit", canonicalize_protocol, "1http", nullptr},
         CanonicalCase{"scheme_space", canonicalize_protocol, "ht tp", nullptr},
         CanonicalCase{"scheme_tab_removed", canonicalize_protocol, "ht\ttp", "http"},
-        // Paths: kept as they are unless a dot segment, a code point to encode, or a "\" is in them.
+        // Paths: kept as they are unless a dot segment, a code point to encode, or a "\" is in
+        // them.
         CanonicalCase{"path_slash", canonicalize_pathname, "/", "/"},
         CanonicalCase{"path_plain", canonicalize_pathname, "/a-b_c~d/e.f/", "/a-b_c~d/e.f/"},
         CanonicalCase{"path_double_slash", canonicalize_pathname, "//a", "//a"},
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 // "*" the last code point stays a char token (it may be the wildcard's prefix), and a lone "*" or
 // "/*" becomes a group of the same parts.
 std::string general_form(std::string_view text) {
-  if (text == "*" || text == "/*") return "{" + std::string(text) + "}";
+  if (text == "*" || text == "/*") return std::string("{").append(text).append("}");
   std::string out;
   const bool wildcard = text.size() >= 2 && text.ends_with('*');
   const std::string_view escaped = wildcard ? text.substr(0, text.size() - 2) : text;
@@ -106,34 +107,53 @@ TEST(UrlPatternShortcuts, PlainTextAndTrailingWildcardMeanWhatTheParserMakesOfTh
     UrlPatternOptions options;
   };
   const std::vector<Row> rows = {
-      {"origin", {"HTTPS", std::nullopt, std::nullopt, "Fonts.googleapis.com", "443", "/*", std::nullopt,
-                  std::nullopt, std::nullopt}, {}},
-      {"fixed", {"HTTPS", "", "", "Fonts.googleapis.com", "443", "/css2/", "a=b c", "top", std::nullopt}, {}},
+      {"origin",
+       {"HTTPS", std::nullopt, std::nullopt, "Fonts.googleapis.com", "443", "/*", std::nullopt,
+        std::nullopt, std::nullopt},
+       {}},
+      {"fixed",
+       {"HTTPS", "", "", "Fonts.googleapis.com", "443", "/css2/", "a=b c", "top", std::nullopt},
+       {}},
       {"wildcards", {"http", "*", "*", "*", "*", "*", "*", "*", std::nullopt}, {}},
-      {"text_then_wildcard", {"http*", "us*", "pa@ss*", "fonts.googleapis.co*", "443*", "/static/*", "a=*",
-                              "to*", std::nullopt}, {}},
-      {"path_dots_then_wildcard", {"wss", std::nullopt, std::nullopt, "example.com", "", "/a/..*", "", "",
-                                   std::nullopt}, {}},
-      {"user_info_and_dots", {"wss", "us er", "pa@ss", "example.com", "", "/a/../b/./c", "", "", std::nullopt}, {}},
-      {"not_special", {"data", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "text/plain,a b*",
-                       std::nullopt, std::nullopt, std::nullopt}, {}},
-      {"ignore_case", {"https", std::nullopt, std::nullopt, "example.com", std::nullopt, "/Static/*", "Qu*", "*",
-                       std::nullopt}, {true}},
+      {"text_then_wildcard",
+       {"http*", "us*", "pa@ss*", "fonts.googleapis.co*", "443*", "/static/*", "a=*", "to*",
+        std::nullopt},
+       {}},
+      {"path_dots_then_wildcard",
+       {"wss", std::nullopt, std::nullopt, "example.com", "", "/a/..*", "", "", std::nullopt},
+       {}},
+      {"user_info_and_dots",
+       {"wss", "us er", "pa@ss", "example.com", "", "/a/../b/./c", "", "", std::nullopt},
+       {}},
+      {"not_special",
+       {"data", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "text/plain,a b*",
+        std::nullopt, std::nullopt, std::nullopt},
+       {}},
+      {"ignore_case",
+       {"https", std::nullopt, std::nullopt, "example.com", std::nullopt, "/Static/*", "Qu*", "*",
+        std::nullopt},
+       {true}},
   };
   const char* urls[] = {
-      "https://fonts.googleapis.com/css2/?a=b%20c#top", "https://fonts.googleapis.com:443/css2/?a=b%20c#top",
-      "https://fonts.googleapis.com/css2?a=b%20c#top",  "http://x.test/",
-      "http://us:pa%40ss@fonts.googleapis.com:4431/static/x?a=1#top", "http://fonts.googleapis.co/static/",
-      "wss://us%20er:pa%40ss@example.com/b/c",          "wss://us%20er:pa%40ss@example.com/a/b/c",
-      "wss://example.com/x",                            "https://example.com/static/a?Qu=1",
-      "data:text/plain,a b",                            "data:text/plain,a bcd",
+      "https://fonts.googleapis.com/css2/?a=b%20c#top",
+      "https://fonts.googleapis.com:443/css2/?a=b%20c#top",
+      "https://fonts.googleapis.com/css2?a=b%20c#top",
+      "http://x.test/",
+      "http://us:pa%40ss@fonts.googleapis.com:4431/static/x?a=1#top",
+      "http://fonts.googleapis.co/static/",
+      "wss://us%20er:pa%40ss@example.com/b/c",
+      "wss://us%20er:pa%40ss@example.com/a/b/c",
+      "wss://example.com/x",
+      "https://example.com/static/a?Qu=1",
+      "data:text/plain,a b",
+      "data:text/plain,a bcd",
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     UrlPatternInit general = row.plain;
-    for (std::optional<std::string>* field : {&general.protocol, &general.username, &general.password,
-                                               &general.hostname, &general.port, &general.pathname,
-                                               &general.search, &general.hash}) {
+    for (std::optional<std::string>* field :
+         {&general.protocol, &general.username, &general.password, &general.hostname, &general.port,
+          &general.pathname, &general.search, &general.hash}) {
       if (*field) *field = general_form(**field);
     }
     auto plain = UrlPattern::parse(row.plain, row.options);
@@ -165,8 +185,9 @@ TEST(UrlPatternShortcuts, PlainTextAndTrailingWildcardMeanWhatTheParserMakesOfTh
 TEST(UrlPatternShortcuts, PlainTextErrorsAndWildcardsSurvive) {
   EXPECT_FALSE(UrlPattern::parse("https://example.123/*"));
   EXPECT_FALSE(UrlPattern::parse("1https://example.com/*"));
-  EXPECT_FALSE(UrlPattern::parse(UrlPatternInit{"https", std::nullopt, std::nullopt, "exa mple.com", std::nullopt,
-                                                std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_FALSE(UrlPattern::parse(UrlPatternInit{"https", std::nullopt, std::nullopt, "exa mple.com",
+                                                std::nullopt, std::nullopt, std::nullopt,
+                                                std::nullopt, std::nullopt}));
   auto any = UrlPattern::parse("*://*:*@*:*/*");
   ASSERT_TRUE(any) << any.error().description;
   EXPECT_TRUE(any->test("ftp://u:p@host.test:21/a?b#c").value());
@@ -178,24 +199,30 @@ TEST(UrlPatternShortcuts, PlainTextErrorsAndWildcardsSurvive) {
 // fixed seed) from pieces that keep them near "scheme://host/path" and from every code point that
 // starts a token or ends a component.
 TEST(UrlPatternShortcuts, PlainConstructorStringSplitsAsTheParserDoes) {
-  const std::vector<std::string> schemes = {"https", "HTTP", "a.b-c", "ws", "1a", "a+b", "", "h\\t", "data"};
+  const std::vector<std::string> schemes = {"https", "HTTP", "a.b-c", "ws",  "1a",
+                                            "a+b",   "",     "h\\t",  "data"};
   const std::vector<std::string> joins = {"://", ":/", ":", "://", "://", ":///"};
   const std::string alphabet = "aZ09.-_~/@:?#*+{}()[]\\% \t=&";
   std::mt19937 random(20240611U);
-  const auto pick = [&random](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random); };
+  const auto pick = [&random](std::size_t size) {
+    return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
+  };
   const auto draw = [&](std::size_t max_length, bool plain) {
     std::string text;
     const std::size_t length = pick(max_length + 1);
-    for (std::size_t i = 0; i < length; ++i) text += plain ? "ab.-9"[pick(5)] : alphabet[pick(alphabet.size())];
+    for (std::size_t i = 0; i < length; ++i)
+      text += plain ? "ab.-9"[pick(5)] : alphabet[pick(alphabet.size())];
     return text;
   };
   using Field = std::optional<std::string> UrlPatternInit::*;
-  const Field fields[] = {&UrlPatternInit::protocol, &UrlPatternInit::username, &UrlPatternInit::password,
-                          &UrlPatternInit::hostname, &UrlPatternInit::port,     &UrlPatternInit::pathname,
-                          &UrlPatternInit::search,   &UrlPatternInit::hash,     &UrlPatternInit::base_url};
+  const Field fields[] = {
+      &UrlPatternInit::protocol, &UrlPatternInit::username, &UrlPatternInit::password,
+      &UrlPatternInit::hostname, &UrlPatternInit::port,     &UrlPatternInit::pathname,
+      &UrlPatternInit::search,   &UrlPatternInit::hash,     &UrlPatternInit::base_url};
   std::size_t split_cases = 0;
   for (int i = 0; i < 20000; ++i) {
-    std::string input = schemes[pick(schemes.size())] + joins[pick(joins.size())] + draw(6, pick(4) != 0);
+    std::string input =
+        schemes[pick(schemes.size())] + joins[pick(joins.size())] + draw(6, pick(4) != 0);
     if (pick(4) != 0) input += "/";
     input += draw(8, pick(3) == 0);
     if (pick(3) == 0) input += "*";
@@ -205,7 +232,8 @@ TEST(UrlPatternShortcuts, PlainConstructorStringSplitsAsTheParserDoes) {
     ASSERT_EQ(split.has_value(), parsed.has_value());
     if (!split) continue;
     for (const Field field : fields) EXPECT_EQ((*split).*field, (*parsed).*field);
-    if (!(*split).username && (*split).pathname && (*split).pathname->starts_with('/')) ++split_cases;
+    if (!(*split).username && (*split).pathname && (*split).pathname->starts_with('/'))
+      ++split_cases;
   }
   EXPECT_GT(split_cases, 1000U);  // the drawn strings do reach the plain shape
 }

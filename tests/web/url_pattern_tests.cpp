@@ -55,21 +55,25 @@ TEST_P(OriginPattern, AdmitsExactlyThatHostOverHttps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OriginPattern,
-    ::testing::Values(OriginCase{"root", "https://fonts.googleapis.com/", true},
-                      OriginCase{"path_query_fragment", "https://fonts.googleapis.com/css2?family=Inter&x=1#top", true},
-                      OriginCase{"no_path_written", "https://fonts.googleapis.com", true},
-                      OriginCase{"default_port_written", "https://fonts.googleapis.com:443/css", true},
-                      OriginCase{"upper_case_host", "HTTPS://FONTS.GoogleAPIs.com/css", true},
-                      OriginCase{"encoded_path", "https://fonts.googleapis.com/a%20b/../c", true},
-                      OriginCase{"http", "http://fonts.googleapis.com/", false},
-                      OriginCase{"wss", "wss://fonts.googleapis.com/", false},
-                      OriginCase{"other_port", "https://fonts.googleapis.com:8443/", false},
-                      OriginCase{"subdomain", "https://evil.fonts.googleapis.com/", false},
-                      OriginCase{"suffix_host", "https://fonts.googleapis.com.evil.example/", false},
-                      OriginCase{"prefix_host", "https://xfonts.googleapis.com/", false},
-                      OriginCase{"trailing_dot_host", "https://fonts.googleapis.com./", false},
-                      OriginCase{"other_host_path_mentions_it", "https://evil.example/fonts.googleapis.com/", false},
-                      OriginCase{"other_host_userinfo_mentions_it", "https://fonts.googleapis.com@evil.example/", false}),
+    ::testing::Values(
+        OriginCase{"root", "https://fonts.googleapis.com/", true},
+        OriginCase{"path_query_fragment", "https://fonts.googleapis.com/css2?family=Inter&x=1#top",
+                   true},
+        OriginCase{"no_path_written", "https://fonts.googleapis.com", true},
+        OriginCase{"default_port_written", "https://fonts.googleapis.com:443/css", true},
+        OriginCase{"upper_case_host", "HTTPS://FONTS.GoogleAPIs.com/css", true},
+        OriginCase{"encoded_path", "https://fonts.googleapis.com/a%20b/../c", true},
+        OriginCase{"http", "http://fonts.googleapis.com/", false},
+        OriginCase{"wss", "wss://fonts.googleapis.com/", false},
+        OriginCase{"other_port", "https://fonts.googleapis.com:8443/", false},
+        OriginCase{"subdomain", "https://evil.fonts.googleapis.com/", false},
+        OriginCase{"suffix_host", "https://fonts.googleapis.com.evil.example/", false},
+        OriginCase{"prefix_host", "https://xfonts.googleapis.com/", false},
+        OriginCase{"trailing_dot_host", "https://fonts.googleapis.com./", false},
+        OriginCase{"other_host_path_mentions_it", "https://evil.example/fonts.googleapis.com/",
+                   false},
+        OriginCase{"other_host_userinfo_mentions_it", "https://fonts.googleapis.com@evil.example/",
+                   false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UrlPattern, OriginPatternComponents) {
@@ -138,7 +142,9 @@ TEST(UrlPatternComponent, PlainShapesMatchAsTheRegularExpressionWould) {
   ASSERT_TRUE(wildcard);
   EXPECT_TRUE(wildcard->test(""));
   EXPECT_TRUE(wildcard->test("anything"));
-  EXPECT_FALSE(wildcard->test("a\xE2\x80\xA8" "b"));  // U+2028 LINE SEPARATOR
+  EXPECT_FALSE(
+      wildcard->test("a\xE2\x80\xA8"
+                     "b"));  // U+2028 LINE SEPARATOR
 }
 
 TEST(UrlPattern, NamedGroupsAndUnmatchedOptionalGroup) {
@@ -146,10 +152,12 @@ TEST(UrlPattern, NamedGroupsAndUnmatchedOptionalGroup) {
   auto result = pattern.exec("https://api.example.com/users/42");
   ASSERT_TRUE(result);
   ASSERT_TRUE(result->has_value());
-  const auto& hostname = (*result)->components[static_cast<std::size_t>(UrlPatternComponent::hostname)];
+  const auto& hostname =
+      (*result)->components[static_cast<std::size_t>(UrlPatternComponent::hostname)];
   ASSERT_EQ(hostname.groups.size(), 1U);
   EXPECT_EQ(hostname.groups[0], (std::pair<std::string, std::optional<std::string>>{"sub", "api"}));
-  const auto& pathname = (*result)->components[static_cast<std::size_t>(UrlPatternComponent::pathname)];
+  const auto& pathname =
+      (*result)->components[static_cast<std::size_t>(UrlPatternComponent::pathname)];
   EXPECT_EQ(pathname.input, "/users/42");
   ASSERT_EQ(pathname.groups.size(), 2U);
   EXPECT_EQ(pathname.groups[0].second, "42");
@@ -162,7 +170,8 @@ TEST(UrlPattern, NamedGroupsAndUnmatchedOptionalGroup) {
 // ECMAScript rejects an iteration of "(...)?" that matches the empty string, so such a group is
 // either non-empty or undefined, never "" (ICU alone would capture "").
 TEST(UrlPattern, BareOptionalGroupNeverCapturesEmpty) {
-  auto pattern = UrlPattern::parse(UrlPatternInit{"https", {}, {}, "example.com", {}, "*", ":x(a*):y(.*)?", {}, {}});
+  auto pattern = UrlPattern::parse(
+      UrlPatternInit{"https", {}, {}, "example.com", {}, "*", ":x(a*):y(.*)?", {}, {}});
   ASSERT_TRUE(pattern) << pattern.error().description;
   constexpr auto search = static_cast<std::size_t>(UrlPatternComponent::search);
   auto none = pattern->exec("https://example.com/?aa");
@@ -180,15 +189,17 @@ TEST(UrlPattern, DigitClassIsAsciiOnlyAsInEcmaScript) {
   EXPECT_TRUE(*pattern.test("https://example.com/123"));
   // U+0661 U+0662 (Arabic-Indic digits) percent-encoded by the URL parser; test the raw form too.
   EXPECT_FALSE(*pattern.test("https://example.com/\xD9\xA1\xD9\xA2"));
-  auto init = pattern.test(UrlPatternInit{"https", {}, {}, "example.com", {}, "/\xD9\xA1", {}, {}, {}});
+  auto init =
+      pattern.test(UrlPatternInit{"https", {}, {}, "example.com", {}, "/\xD9\xA1", {}, {}, {}});
   ASSERT_TRUE(init);
   EXPECT_FALSE(*init);
 }
 
 TEST(UrlPattern, IgnoreCaseAppliesToPathSearchAndHashOnly) {
   // In a pattern string "*?" is an optional wildcard, so the search goes in the dictionary form.
-  auto pattern = UrlPattern::parse(UrlPatternInit{"https", {}, {}, "example.com", {}, "/Docs/*", "Q=1", {}, {}},
-                                   UrlPatternOptions{true});
+  auto pattern = UrlPattern::parse(
+      UrlPatternInit{"https", {}, {}, "example.com", {}, "/Docs/*", "Q=1", {}, {}},
+      UrlPatternOptions{true});
   ASSERT_TRUE(pattern) << pattern.error().description;
   EXPECT_TRUE(*pattern->test("https://EXAMPLE.com/docs/intro?q=1"));
   EXPECT_FALSE(*pattern->test("https://example.com/docs/intro?q=2"));
@@ -217,23 +228,25 @@ class UrlPatternErrors : public ::testing::TestWithParam<BadPattern> {};
 TEST_P(UrlPatternErrors, AreErrorsWithADescription) {
   auto pattern = UrlPattern::parse(GetParam().pattern);
   ASSERT_FALSE(pattern) << GetParam().pattern;
-  EXPECT_NE(pattern.error().description.find(GetParam().fault), std::string::npos) << pattern.error().description;
+  EXPECT_NE(pattern.error().description.find(GetParam().fault), std::string::npos)
+      << pattern.error().description;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlPatternErrors,
-    ::testing::Values(BadPattern{"unclosed_regexp", "https://example.com/(abc", "not closed"},
-                      BadPattern{"capturing_nested_group", "https://example.com/(a(b))", "must begin with"},
-                      BadPattern{"non_ascii_regexp", "https://example.com/(caf\xC3\xA9)", "non-ASCII"},
-                      BadPattern{"unclosed_brace", "https://example.com/{abc", "not closed"},
-                      BadPattern{"duplicate_name", "https://example.com/:a/:a", "used twice"},
-                      BadPattern{"bad_escape_in_regexp", "https://example.com/(\\m)", "invalid escape"},
-                      BadPattern{"inline_flags", "https://example.com/((?i)a)", "invalid group"},
-                      BadPattern{"lone_brace_in_regexp", "https://example.com/(a{)", "lone"},
-                      BadPattern{"double_quantifier", "https://example.com/(a**)", "quantifier"},
-                      BadPattern{"bad_hostname", "https://exa mple.com/", "hostname"},
-                      BadPattern{"port_out_of_range", "https://example.com:65536/", "port"},
-                      BadPattern{"bad_scheme", "1http://example.com/", "protocol"}),
+    ::testing::Values(
+        BadPattern{"unclosed_regexp", "https://example.com/(abc", "not closed"},
+        BadPattern{"capturing_nested_group", "https://example.com/(a(b))", "must begin with"},
+        BadPattern{"non_ascii_regexp", "https://example.com/(caf\xC3\xA9)", "non-ASCII"},
+        BadPattern{"unclosed_brace", "https://example.com/{abc", "not closed"},
+        BadPattern{"duplicate_name", "https://example.com/:a/:a", "used twice"},
+        BadPattern{"bad_escape_in_regexp", "https://example.com/(\\m)", "invalid escape"},
+        BadPattern{"inline_flags", "https://example.com/((?i)a)", "invalid group"},
+        BadPattern{"lone_brace_in_regexp", "https://example.com/(a{)", "lone"},
+        BadPattern{"double_quantifier", "https://example.com/(a**)", "quantifier"},
+        BadPattern{"bad_hostname", "https://exa mple.com/", "hostname"},
+        BadPattern{"port_out_of_range", "https://example.com:65536/", "port"},
+        BadPattern{"bad_scheme", "1http://example.com/", "protocol"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UrlPatternRegex, TranslationKeepsEcmaScriptMeaning) {
@@ -245,8 +258,8 @@ TEST(UrlPatternRegex, TranslationKeepsEcmaScriptMeaning) {
   };
   const Row rows[] = {
       {"^a$", "a", true},
-      {"^a$", "a\n", false},           // ICU "$" would match before a final newline
-      {"^.$", "\xC2\x85", true},       // U+0085 is not an ECMAScript line terminator
+      {"^a$", "a\n", false},      // ICU "$" would match before a final newline
+      {"^.$", "\xC2\x85", true},  // U+0085 is not an ECMAScript line terminator
       {"^.$", "\n", false},
       {"^\\w+$", "abc_1", true},
       {"^\\w$", "\xC3\xA9", false},     // é is not \w in ECMAScript
@@ -304,7 +317,8 @@ TEST(UrlPattern, SharedPatternIsSafeAcrossThreads) {
         auto result = pattern.exec(url);
         if (result.has_value() != expected) ++wrong;
         if (result) {
-          const auto& path = result->components[static_cast<std::size_t>(UrlPatternComponent::pathname)];
+          const auto& path =
+              result->components[static_cast<std::size_t>(UrlPatternComponent::pathname)];
           const std::string id = *path.groups[1].second;
           if (id != (&url == &*url_a ? "1" : "22")) ++wrong;
         }

@@ -36,14 +36,16 @@ const std::map<std::string, std::string>& known_failures() {
 std::string skip_reason(const json& entry) {
   const json& inputs = entry.value("inputs", json::array());
   if (inputs.size() == 2 && inputs[0].is_object()) {
-    return "test()/exec() with a URLPatternInit and a base URL: the C++ overloads take no base URL with an init, "
+    return "test()/exec() with a URLPatternInit and a base URL: the C++ overloads take no base URL "
+           "with an init, "
            "so the TypeError case cannot be written";
   }
   return "";
 }
 
 std::string label(const json& entry) {
-  return "Pattern: " + entry["pattern"].dump() + " Inputs: " + entry.value("inputs", json::array()).dump();
+  return "Pattern: " + entry["pattern"].dump() +
+         " Inputs: " + entry.value("inputs", json::array()).dump();
 }
 
 UrlPatternInit to_init(const json& object) {
@@ -73,10 +75,12 @@ Result<UrlPattern> construct(const json& pattern) {
     if (pattern.size() == 2 && pattern[1].is_object()) {
       options.ignore_case = pattern[1].value("ignoreCase", false);
     } else {
-      base = pattern[1].is_string() ? pattern[1].get<std::string>() : std::string("[object Object]");
+      base =
+          pattern[1].is_string() ? pattern[1].get<std::string>() : std::string("[object Object]");
       if (pattern.size() == 3) {
         // A string where the options dictionary goes cannot be converted to one.
-        if (!pattern[2].is_object()) return make_error("TypeError: the options are not a dictionary");
+        if (!pattern[2].is_object())
+          return make_error("TypeError: the options are not a dictionary");
         options.ignore_case = pattern[2].value("ignoreCase", false);
       }
     }
@@ -110,7 +114,8 @@ std::string default_expected_component(const json& entry, const std::string& com
       {"hash", {"protocol", "hostname", "port", "pathname", "search"}},
   };
   // A component the case lists as exactly empty is expected to be "".
-  const std::set<std::string> exactly_empty = entry.value("exactly_empty_components", std::set<std::string>{});
+  const std::set<std::string> exactly_empty =
+      entry.value("exactly_empty_components", std::set<std::string>{});
   if (exactly_empty.contains(component)) return "";
   // A component the pattern dictionary gives is expected as written.
   if (!pattern.empty() && pattern[0].is_object() && pattern[0].contains(component) &&
@@ -129,7 +134,8 @@ std::string default_expected_component(const json& entry, const std::string& com
     if (component == "hostname") return std::string(url->hostname());
     if (component == "port") return std::string(url->port());
     if (component == "pathname") return std::string(url->pathname());
-    if (component == "search") return url->search().empty() ? "" : std::string(url->search().substr(1));
+    if (component == "search")
+      return url->search().empty() ? "" : std::string(url->search().substr(1));
     if (component == "hash") return url->hash().empty() ? "" : std::string(url->hash().substr(1));
   }
   return "*";
@@ -150,11 +156,13 @@ std::vector<std::string> run_case(const json& entry) {
   }
   for (std::size_t i = 0; i < url_pattern_component_count; ++i) {
     const std::string name = component_names[i];
-    const std::string expected = expected_obj.contains(name) ? expected_obj[name].get<std::string>()
-                                                             : default_expected_component(entry, name);
+    const std::string expected = expected_obj.contains(name)
+                                     ? expected_obj[name].get<std::string>()
+                                     : default_expected_component(entry, name);
     const std::string_view actual = pattern->component(static_cast<UrlPatternComponent>(i));
     if (actual != expected) {
-      faults.push_back("pattern." + name + " is \"" + std::string(actual) + "\", expected \"" + expected + "\"");
+      faults.push_back("pattern." + name + " is \"" + std::string(actual) + "\", expected \"" +
+                       expected + "\"");
     }
   }
   if (!entry.contains("expected_match")) return faults;
@@ -176,7 +184,8 @@ std::vector<std::string> run_case(const json& entry) {
     executed = base ? pattern->exec(input, std::string_view(*base)) : pattern->exec(input);
   }
   if (!tested || !executed) {
-    faults.push_back("test()/exec() failed: " + (tested ? executed.error().description : tested.error().description));
+    faults.push_back("test()/exec() failed: " +
+                     (tested ? executed.error().description : tested.error().description));
     return faults;
   }
   const json& expected_match = entry["expected_match"];
@@ -191,7 +200,8 @@ std::vector<std::string> run_case(const json& entry) {
     faults.push_back("exec() gave null, expected a match");
     return faults;
   }
-  const std::set<std::string> exactly_empty = entry.value("exactly_empty_components", std::set<std::string>{});
+  const std::set<std::string> exactly_empty =
+      entry.value("exactly_empty_components", std::set<std::string>{});
   for (std::size_t i = 0; i < url_pattern_component_count; ++i) {
     const std::string name = component_names[i];
     json expected;
@@ -207,7 +217,8 @@ std::vector<std::string> run_case(const json& entry) {
       actual_json["groups"][group] = value ? json(*value) : json(nullptr);
     }
     if (actual_json != expected) {
-      faults.push_back("exec()." + name + " is " + actual_json.dump() + ", expected " + expected.dump());
+      faults.push_back("exec()." + name + " is " + actual_json.dump() + ", expected " +
+                       expected.dump());
     }
   }
   return faults;
@@ -280,7 +291,8 @@ TEST(UrlPatternWpt, VectorsPassOrAreListedWithAReason) {
     const auto known = known_failures().find(name);
     if (faults.empty()) {
       ++passed;
-      EXPECT_EQ(known, known_failures().end()) << "listed as a known failure but passes now; remove it from the list";
+      EXPECT_EQ(known, known_failures().end())
+          << "listed as a known failure but passes now; remove it from the list";
       continue;
     }
     std::ostringstream all;
@@ -293,8 +305,9 @@ TEST(UrlPatternWpt, VectorsPassOrAreListedWithAReason) {
     ADD_FAILURE() << "unexpected failure:" << all.str();
   }
   for (const std::string& skip : skipped) std::cout << "[ skipped ] " << skip << "\n";
-  std::cout << "[ urlpatterntestdata ] " << passed << " of " << cases << " cases pass, " << listed_failures
-            << " known failures, " << skipped.size() << " skipped (" << comments << " comment strings)\n";
+  std::cout << "[ urlpatterntestdata ] " << passed << " of " << cases << " cases pass, "
+            << listed_failures << " known failures, " << skipped.size() << " skipped (" << comments
+            << " comment strings)\n";
   EXPECT_GE(passed * 100, cases * 95) << "fewer than 95% of the cases pass";
 }
 

@@ -64,18 +64,21 @@ Outcome run_case(const json& test) {
   const bool want_failure = test.value("failure", false);
   if (want_failure || !url) {
     if (want_failure != !url) {
-      outcome.mismatches.push_back(want_failure ? "parsed to " + std::string(url->href()) + ", want failure"
-                                                : "failed (" + url.error().description + "), want success");
+      outcome.mismatches.push_back(want_failure
+                                       ? "parsed to " + std::string(url->href()) + ", want failure"
+                                       : "failed (" + url.error().description + "), want success");
       outcome.guard_relevant = true;
     }
     return outcome;
   }
-  if (!url->validate()) outcome.mismatches.push_back("validate() is false for " + std::string(url->href()));
+  if (!url->validate())
+    outcome.mismatches.push_back("validate() is false for " + std::string(url->href()));
   const auto check = [&](const char* name, const std::string& got, bool guard) {
     if (!test.contains(name)) return;
     const std::string want = test.at(name).get<std::string>();
     if (got != want) {
-      outcome.mismatches.push_back(std::string(name) + ": got \"" + got + "\", want \"" + want + "\"");
+      outcome.mismatches.push_back(std::string(name) + ": got \"" + got + "\", want \"" + want +
+                                   "\"");
       outcome.guard_relevant = outcome.guard_relevant || guard;
     }
   };
@@ -93,14 +96,16 @@ Outcome run_case(const json& test) {
   // Parsing the serialisation again gives the same URL.
   if (outcome.mismatches.empty()) {
     const auto again = parse_url(url->href());
-    if (!again || again->href() != url->href()) outcome.mismatches.push_back("href does not parse back to itself");
+    if (!again || again->href() != url->href())
+      outcome.mismatches.push_back("href does not parse back to itself");
   }
   return outcome;
 }
 
 std::string case_key(const json& test) {
   std::string key = test.at("input").get<std::string>();
-  if (test.contains("base") && !test.at("base").is_null()) key += "  (base " + test.at("base").get<std::string>() + ")";
+  if (test.contains("base") && !test.at("base").is_null())
+    key += "  (base " + test.at("base").get<std::string>() + ")";
   return key;
 }
 
@@ -121,13 +126,14 @@ TEST(UrlWpt, EveryCaseOfUrlTestDataMatchesEveryComponent) {
     const auto known = known_failures().find(key);
     if (outcome.mismatches.empty()) {
       ++passed;
-      EXPECT_EQ(known, known_failures().end()) << "listed as a known failure but passes now: remove it";
+      EXPECT_EQ(known, known_failures().end())
+          << "listed as a known failure but passes now: remove it";
       continue;
     }
     std::string detail;
     for (const auto& mismatch : outcome.mismatches) detail += "\n  " + mismatch;
-    EXPECT_FALSE(outcome.guard_relevant) << "host, hostname or failure differ (the navigation guard relies on them):"
-                                         << detail;
+    EXPECT_FALSE(outcome.guard_relevant)
+        << "host, hostname or failure differ (the navigation guard relies on them):" << detail;
     EXPECT_NE(known, known_failures().end()) << "unexpected failure:" << detail;
   }
   std::cout << "[ urltestdata ] " << passed << " of " << total << " cases pass (" << comments

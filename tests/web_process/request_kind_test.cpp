@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"data", "data:text/html,x", std::nullopt, RequestKind::not_network},
         Case{"blob", "blob:https://embed.example/1", "document", RequestKind::not_network},
         Case{"file", "file:///etc/hosts", std::nullopt, RequestKind::not_network},
-        Case{"look_alike_scheme", "httpx://embed.example/", std::nullopt,
-             RequestKind::not_network},
+        Case{"look_alike_scheme", "httpx://embed.example/", std::nullopt, RequestKind::not_network},
         Case{"empty_uri", "", std::nullopt, RequestKind::not_network}),
     [](const ::testing::TestParamInfo<Case>& param_info) {
       return std::string(param_info.param.name);

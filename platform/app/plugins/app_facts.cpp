@@ -33,7 +33,9 @@ web::Result<Json> name(const Invoke& invoke) {
   return Json(context.package_metadata.display_name);
 }
 
-web::Result<Json> identifier(const Invoke& invoke) { return Json(invoke.app.context().configuration.identifier); }
+web::Result<Json> identifier(const Invoke& invoke) {
+  return Json(invoke.app.context().configuration.identifier);
+}
 
 web::Result<Json> bundle_type(const Invoke& /*invoke*/) {
 #ifdef VEXKIT_BUNDLE_TYPE
@@ -43,7 +45,9 @@ web::Result<Json> bundle_type(const Invoke& /*invoke*/) {
 #endif
 }
 
-web::Result<Json> vexkit_version(const Invoke& /*invoke*/) { return Json(std::string(platform_version)); }
+web::Result<Json> vexkit_version(const Invoke& /*invoke*/) {
+  return Json(std::string(platform_version));
+}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// Reading the arguments of the core command families (path, window, webview, image, menu): a missing
-// or wrong-typed argument is a clear error naming the argument and the command, never a default.
-// Builds on bridge_args.hpp, whose error texts these share.
+// Reading the arguments of the core command families (path, window, webview, image, menu): a
+// missing or wrong-typed argument is a clear error naming the argument and the command, never a
+// default. Builds on bridge_args.hpp, whose error texts these share.
 #pragma once
 
 #include <cmath>
@@ -26,17 +26,20 @@ using bridge_args::required_u32;
 inline std::string type_of(const Json& value) { return value.type_name(); }
 
 // A text that the page may leave out or send as null.
-inline web::Result<std::optional<std::string>> optional_string(const Invoke& invoke, std::string_view key) {
+inline web::Result<std::optional<std::string>> optional_string(const Invoke& invoke,
+                                                               std::string_view key) {
   const Json& value = optional_value(invoke, key);
   if (value.is_null()) return std::optional<std::string>();
-  if (!value.is_string()) return invalid(invoke, key, "expected a string or null, found " + type_of(value));
+  if (!value.is_string())
+    return invalid(invoke, key, "expected a string or null, found " + type_of(value));
   return std::optional<std::string>(value.get<std::string>());
 }
 
 inline web::Result<bool> required_bool(const Invoke& invoke, std::string_view key) {
   auto found = invoke.args.find(key);
   if (found == invoke.args.end()) return invalid(invoke, key, "missing required key");
-  if (!found->is_boolean()) return invalid(invoke, key, "expected a boolean, found " + type_of(*found));
+  if (!found->is_boolean())
+    return invalid(invoke, key, "expected a boolean, found " + type_of(*found));
   return found->get<bool>();
 }
 
@@ -44,22 +47,26 @@ inline web::Result<bool> required_bool(const Invoke& invoke, std::string_view ke
 inline web::Result<double> required_number(const Invoke& invoke, std::string_view key) {
   auto found = invoke.args.find(key);
   if (found == invoke.args.end()) return invalid(invoke, key, "missing required key");
-  if (!found->is_number()) return invalid(invoke, key, "expected a number, found " + type_of(*found));
+  if (!found->is_number())
+    return invalid(invoke, key, "expected a number, found " + type_of(*found));
   double value = found->get<double>();
   if (!std::isfinite(value)) return invalid(invoke, key, "expected a finite number");
   return value;
 }
 
-inline web::Result<std::vector<std::string>> required_string_list(const Invoke& invoke, std::string_view key) {
+inline web::Result<std::vector<std::string>> required_string_list(const Invoke& invoke,
+                                                                  std::string_view key) {
   auto found = invoke.args.find(key);
   if (found == invoke.args.end()) return invalid(invoke, key, "missing required key");
-  if (!found->is_array()) return invalid(invoke, key, "expected an array of strings, found " + type_of(*found));
+  if (!found->is_array())
+    return invalid(invoke, key, "expected an array of strings, found " + type_of(*found));
   std::vector<std::string> list;
   list.reserve(found->size());
   for (std::size_t i = 0; i < found->size(); ++i) {
     const Json& element = (*found)[i];
     if (!element.is_string()) {
-      return invalid(invoke, key, "element " + std::to_string(i) + " is not a string but " + type_of(element));
+      return invalid(invoke, key,
+                     "element " + std::to_string(i) + " is not a string but " + type_of(element));
     }
     list.push_back(element.get<std::string>());
   }
@@ -67,8 +74,10 @@ inline web::Result<std::vector<std::string>> required_string_list(const Invoke& 
 }
 
 // Bytes as the page sends them: an array of whole numbers from 0 to 255.
-inline web::Result<std::vector<std::uint8_t>> bytes_from(const Invoke& invoke, std::string_view key, const Json& value) {
-  if (!value.is_array()) return invalid(invoke, key, "expected an array of bytes, found " + type_of(value));
+inline web::Result<std::vector<std::uint8_t>> bytes_from(const Invoke& invoke, std::string_view key,
+                                                         const Json& value) {
+  if (!value.is_array())
+    return invalid(invoke, key, "expected an array of bytes, found " + type_of(value));
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -81,14 +90,17 @@ inline web::Result<std::vector<std::uint8_t>> bytes_from(const Invoke& invoke, s
           continue;
         }
       }
-      return invalid(invoke, key, "element " + std::to_string(i) + " is not a byte (a whole number from 0 to 255)");
+      return invalid(
+          invoke, key,
+          "element " + std::to_string(i) + " is not a byte (a whole number from 0 to 255)");
     }
     bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
   }
   return bytes;
 }
 
-inline web::Result<std::vector<std::uint8_t>> required_bytes(const Invoke& invoke, std::string_view key) {
+inline web::Result<std::vector<std::uint8_t>> required_bytes(const Invoke& invoke,
+                                                             std::string_view key) {
   auto found = invoke.args.find(key);
   if (found == invoke.args.end()) return invalid(invoke, key, "missing required key");
   return bytes_from(invoke, key, *found);
@@ -103,7 +115,8 @@ inline web::Result<std::string> window_label(const Invoke& invoke, std::string_v
 }
 
 // Likewise for web views.
-inline web::Result<std::string> webview_label(const Invoke& invoke, std::string_view key = "label") {
+inline web::Result<std::string> webview_label(const Invoke& invoke,
+                                              std::string_view key = "label") {
   auto label = optional_string(invoke, key);
   if (!label) return std::move(label).error();
   return label->value_or(invoke.webview.label);

@@ -2,7 +2,8 @@
 //
 //   set-up         handle_start_up_deep_link with the process's command line (deep_link.hpp).
 //   get_current    {} -> [link] or null: the link the program was started with.
-//   is_registered  {protocol} -> whether the desktop's default handler of x-scheme-handler/<protocol>
+//   is_registered  {protocol} -> whether the desktop's default handler of
+//   x-scheme-handler/<protocol>
 //                  is this program (looked up through GIO, as a launcher would).
 //   register, unregister  {protocol} -> always an error: the program registers nothing at run time;
 //                  the scheme is registered by the desktop entry installed with the application.
@@ -38,10 +39,13 @@ struct DeepLinkState {
   std::optional<std::string> current;
 };
 
-constexpr bool is_ascii_alpha(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_alpha(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// https://url.spec.whatwg.org/#url-scheme-string: an ASCII letter, then letters, digits, "+", "-", ".".
+// https://url.spec.whatwg.org/#url-scheme-string: an ASCII letter, then letters, digits, "+", "-",
+// ".".
 bool is_scheme_text(std::string_view text) noexcept {
   if (text.empty() || !is_ascii_alpha(text.front())) return false;
   return std::all_of(text.begin(), text.end(), [](char c) {
@@ -67,7 +71,8 @@ web::Result<void> read_desktop_settings(const Json& desktop, DeepLinkSettings& s
       if (!value.is_array()) return settings_error("`desktop.schemes` must be a list of texts");
       for (const Json& scheme : value) {
         if (!scheme.is_string() || !is_scheme_text(scheme.get_ref<const std::string&>())) {
-          return settings_error("`desktop.schemes` holds " + scheme.dump() + ", which is not a URL scheme");
+          return settings_error("`desktop.schemes` holds " + scheme.dump() +
+                                ", which is not a URL scheme");
         }
         settings.schemes.push_back(ascii_lower(scheme.get<std::string>()));
       }
@@ -87,7 +92,8 @@ DeepLinkState& state_of(const App& app) { return app.managed<DeepLinkState>(); }
 web::Result<std::string> protocol_argument(const Invoke& invoke) {
   auto protocol = args::required_string(invoke, "protocol");
   if (!protocol) return protocol;
-  if (!is_scheme_text(*protocol)) return args::invalid(invoke, "protocol", "`" + *protocol + "` is not a URL scheme");
+  if (!is_scheme_text(*protocol))
+    return args::invalid(invoke, "protocol", "`" + *protocol + "` is not a URL scheme");
   return ascii_lower(std::move(*protocol));
 }
 
@@ -100,10 +106,11 @@ web::Result<Json> get_current(const Invoke& invoke) {
 web::Result<Json> refuse_registration(const Invoke& invoke) {
   auto protocol = protocol_argument(invoke);
   if (!protocol) return std::move(protocol).error();
-  return web::make_error("the URL scheme `" + *protocol + "` cannot be " +
-                         (invoke.command == "register" ? "registered" : "unregistered") +
-                         " at run time: its registration is outside the program, in the desktop entry "
-                         "installed with the application");
+  return web::make_error(
+      "the URL scheme `" + *protocol + "` cannot be " +
+      (invoke.command == "register" ? "registered" : "unregistered") +
+      " at run time: its registration is outside the program, in the desktop entry "
+      "installed with the application");
 }
 
 struct GObjectUnref {
@@ -157,7 +164,8 @@ bool is_this_program(GAppInfo* info) {
 web::Result<Json> is_registered(const Invoke& invoke) {
   auto protocol = protocol_argument(invoke);
   if (!protocol) return std::move(protocol).error();
-  std::unique_ptr<GAppInfo, GObjectUnref> handler(g_app_info_get_default_for_uri_scheme(protocol->c_str()));
+  std::unique_ptr<GAppInfo, GObjectUnref> handler(
+      g_app_info_get_default_for_uri_scheme(protocol->c_str()));
   return Json(handler != nullptr && is_this_program(handler.get()));
 }
 
@@ -169,7 +177,8 @@ web::Result<DeepLinkSettings> read_deep_link_settings(const Json& settings) {
   if (!settings.is_object()) return settings_error("the settings must be an object");
   for (const auto& [key, value] : settings.items()) {
     if (key == "desktop") {
-      if (auto desktop = read_desktop_settings(value, read); !desktop) return std::move(desktop).error();
+      if (auto desktop = read_desktop_settings(value, read); !desktop)
+        return std::move(desktop).error();
     } else if (key != "mobile") {
       // "mobile" (associated domains of the mobile platforms) means nothing on the desktop.
       return settings_error("unknown key `" + key + "`");
@@ -178,7 +187,8 @@ web::Result<DeepLinkSettings> read_deep_link_settings(const Json& settings) {
   return read;
 }
 
-web::Result<void> handle_start_up_deep_link(App& app, const Json& settings, const std::vector<std::string>& arguments) {
+web::Result<void> handle_start_up_deep_link(App& app, const Json& settings,
+                                            const std::vector<std::string>& arguments) {
   auto read = read_deep_link_settings(settings);
   if (!read) return std::move(read).error();
   // Exactly one argument after the program's name.

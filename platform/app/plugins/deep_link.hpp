@@ -30,7 +30,8 @@ web::Result<DeepLinkSettings> read_deep_link_settings(const Json& settings);
 // it holds exactly one argument after the program's name, and that argument is a URL whose scheme
 // is one of the configured schemes, the URL becomes the current link and is announced as
 // "deep-link://new-url" with a one-element array. Fails only on malformed settings.
-web::Result<void> handle_start_up_deep_link(App& app, const Json& settings, const std::vector<std::string>& arguments);
+web::Result<void> handle_start_up_deep_link(App& app, const Json& settings,
+                                            const std::vector<std::string>& arguments);
 
 // The current link, if the program was started with one.
 std::optional<std::string> current_deep_link(const App& app);

@@ -45,7 +45,8 @@ web::Result<Json> listen(const Invoke& invoke) {
   if (!target) return std::move(target).error();
   auto handler = args::required_u32(invoke, "handler");
   if (!handler) return std::move(handler).error();
-  return Json(listen_page_event(invoke.app, invoke.webview.label, std::move(*name), std::move(*target), *handler));
+  return Json(listen_page_event(invoke.app, invoke.webview.label, std::move(*name),
+                                std::move(*target), *handler));
 }
 
 web::Result<Json> unlisten(const Invoke& invoke) {
@@ -72,7 +73,8 @@ web::Result<Json> emit_to(const Invoke& invoke) {
   if (!target) return std::move(target).error();
   auto name = event_name(invoke);
   if (!name) return std::move(name).error();
-  auto emitted = emit_app_event_to(invoke.app, *target, *name, args::optional_value(invoke, "payload"));
+  auto emitted =
+      emit_app_event_to(invoke.app, *target, *name, args::optional_value(invoke, "payload"));
   if (!emitted) return std::move(emitted).error();
   return Json(nullptr);
 }

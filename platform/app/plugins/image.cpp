@@ -3,7 +3,8 @@
 //   new        {rgba: [byte], width, height} -> the image's resource id
 //   from_bytes {bytes: [byte]}               -> resource id of the decoded PNG/JPEG/ICO/BMP/GIF
 //   from_path  {path: string}                -> resource id of the decoded image file
-//   rgba       {rid}                         -> [byte]: the pixels, 4 bytes a pixel, rows from the top;
+//   rgba       {rid}                         -> [byte]: the pixels, 4 bytes a pixel, rows from the
+//   top;
 //                                               an error when they cannot fit in one answer
 //
 // The images a page holds count against its memory budget (page_memory_budget).
@@ -30,7 +31,8 @@ namespace args = command_args;
 // Every image the page holds counts against its memory budget, checked before the memory is taken.
 web::Result<Json> add_image(const Invoke& invoke, IconImage image, MemoryCharge charge) {
   charge.shrink_to(image.bytes().size());
-  return Json(resource_table(invoke)->add(std::make_shared<ImageResource>(std::move(image), std::move(charge))));
+  return Json(resource_table(invoke)->add(
+      std::make_shared<ImageResource>(std::move(image), std::move(charge))));
 }
 
 // Decodes within the page's budget: the decoder's peak for the size the header declares is
@@ -38,9 +40,9 @@ web::Result<Json> add_image(const Invoke& invoke, IconImage image, MemoryCharge 
 web::Result<Json> decode_and_add(const Invoke& invoke, std::span<const std::uint8_t> bytes) {
   auto size = declared_image_size(bytes);
   if (!size) return std::move(size).error();
-  auto charge = resource_table(invoke)->charge(size->pixels() * decode_bytes_per_pixel,
-                                               "decoding a " + std::to_string(size->width) + "x" +
-                                                   std::to_string(size->height) + " image");
+  auto charge = resource_table(invoke)->charge(
+      size->pixels() * decode_bytes_per_pixel,
+      "decoding a " + std::to_string(size->width) + "x" + std::to_string(size->height) + " image");
   if (!charge) return std::move(charge).error();
   auto image = decode_image(bytes);
   if (!image) return std::move(image).error();
@@ -64,7 +66,8 @@ web::Result<Json> new_image(const Invoke& invoke) {
   if (!width) return std::move(width).error();
   auto height = args::required_u32(invoke, "height");
   if (!height) return std::move(height).error();
-  auto charge = resource_table(invoke)->charge(rgba->size(), "an image of " + std::to_string(rgba->size()) + " bytes");
+  auto charge = resource_table(invoke)->charge(
+      rgba->size(), "an image of " + std::to_string(rgba->size()) + " bytes");
   if (!charge) return std::move(charge).error();
   auto image = make_rgba_image(std::move(*rgba), *width, *height);
   if (!image) return std::move(image).error();
@@ -94,9 +97,10 @@ web::Result<Json> rgba(const Invoke& invoke) {
   auto bytes = (*image)->image.bytes();
   // At least two characters a byte ("0,"): an image whose answer cannot fit is refused unread.
   if (bytes.size() > max_bridge_answer_size / 2) {
-    return web::make_error("the pixels of image " + std::to_string(*args::required_u32(invoke, "rid")) + " (" +
-                           std::to_string(bytes.size()) + " bytes) are too many for one answer of at most " +
-                           std::to_string(max_bridge_answer_size) + " bytes");
+    return web::make_error(
+        "the pixels of image " + std::to_string(*args::required_u32(invoke, "rid")) + " (" +
+        std::to_string(bytes.size()) + " bytes) are too many for one answer of at most " +
+        std::to_string(max_bridge_answer_size) + " bytes");
   }
   // Written as an array of byte numbers straight from the bytes (see serialise_answer).
   return Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));

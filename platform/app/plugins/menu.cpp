@@ -8,15 +8,17 @@
 // "checked" a Check, "icon" an Icon item, anything else a MenuItem.
 //
 //   new {kind, options?, handler?} -> [rid, id]. `handler`: a page callback id (the page API's
-//       `action`) that hears the object's activations, as the event does. Options: id (generated when left out); text (required for
-//       MenuItem, Check, Icon and Submenu; a Predefined item has its own); enabled (default true);
-//       accelerator ("CmdOrCtrl+S", see menu_model.hpp); checked (Check, default false); icon
-//       (Icon: an image's rid, encoded image bytes, an image file path, or {rgba, width, height});
-//       items (Menu, Submenu); item (Predefined: "Separator", "Copy", ..., or {"About": metadata}).
+//       `action`) that hears the object's activations, as the event does. Options: id (generated
+//       when left out); text (required for MenuItem, Check, Icon and Submenu; a Predefined item has
+//       its own); enabled (default true); accelerator ("CmdOrCtrl+S", see menu_model.hpp); checked
+//       (Check, default false); icon (Icon: an image's rid, encoded image bytes, an image file
+//       path, or {rgba, width, height}); items (Menu, Submenu); item (Predefined: "Separator",
+//       "Copy", ..., or {"About": metadata}).
 //   append / prepend {rid, kind, items: [item]}, insert {rid, kind, items, position} -> null
-//   remove {rid, kind, item: [rid, kind]} -> null; remove_at {rid, kind, position} -> [rid, id, kind] | null
-//   items {rid, kind} -> [[rid, id, kind]]; get {rid, kind, id} -> [rid, id, kind] | null (any depth)
-//   popup {rid, kind, window?, at?} -> null. `at` is {"Logical": {x, y}} or {"Physical": {x, y}}
+//   remove {rid, kind, item: [rid, kind]} -> null; remove_at {rid, kind, position} -> [rid, id,
+//   kind] | null items {rid, kind} -> [[rid, id, kind]]; get {rid, kind, id} -> [rid, id, kind] |
+//   null (any depth) popup {rid, kind, window?, at?} -> null. `at` is {"Logical": {x, y}} or
+//   {"Physical": {x, y}}
 //       inside the window's client area; left out, the menu opens at the pointer.
 //   create_default -> [rid, id] of a File / Edit / View / Window / Help menu.
 //   set_as_app_menu {rid} -> the previous app menu [rid, id] | null: the menu bar of every window
@@ -63,12 +65,15 @@ constexpr std::string_view menu_event_name = "vexkit://menu-event";
 
 // ---- answers ------------------------------------------------------------------------------------
 
-Json menu_ref(ResourceTable& table, const NodePtr& node) { return Json::array({table.id_of(node), node->id}); }
+Json menu_ref(ResourceTable& table, const NodePtr& node) {
+  return Json::array({table.id_of(node), node->id});
+}
 Json item_ref(ResourceTable& table, const NodePtr& node) {
   return Json::array({table.id_of(node), node->id, menu_kind_name(node->kind)});
 }
 
-// ---- reading the page's descriptions -------------------------------------------------------------
+// ---- reading the page's descriptions
+// -------------------------------------------------------------
 
 // A member of an options object, or null when absent.
 const Json& member(const Json& object, std::string_view name) {
@@ -82,19 +87,25 @@ std::string key_of(std::string_view prefix, std::string_view name) {
   return prefix.empty() ? std::string(name) : std::string(prefix) + "." + std::string(name);
 }
 
-web::Result<std::optional<std::string>> optional_text(const Invoke& invoke, const std::string& key, const Json& value) {
+web::Result<std::optional<std::string>> optional_text(const Invoke& invoke, const std::string& key,
+                                                      const Json& value) {
   if (value.is_null()) return std::optional<std::string>();
-  if (!value.is_string()) return args::invalid(invoke, key, "expected a string, found " + args::type_of(value));
+  if (!value.is_string())
+    return args::invalid(invoke, key, "expected a string, found " + args::type_of(value));
   return std::optional<std::string>(value.get<std::string>());
 }
 
-web::Result<std::optional<bool>> optional_flag(const Invoke& invoke, const std::string& key, const Json& value) {
+web::Result<std::optional<bool>> optional_flag(const Invoke& invoke, const std::string& key,
+                                               const Json& value) {
   if (value.is_null()) return std::optional<bool>();
-  if (!value.is_boolean()) return args::invalid(invoke, key, "expected a boolean, found " + args::type_of(value));
+  if (!value.is_boolean())
+    return args::invalid(invoke, key, "expected a boolean, found " + args::type_of(value));
   return std::optional<bool>(value.get<bool>());
 }
 
-web::Result<std::optional<Accelerator>> read_accelerator(const Invoke& invoke, const std::string& key, const Json& value) {
+web::Result<std::optional<Accelerator>> read_accelerator(const Invoke& invoke,
+                                                         const std::string& key,
+                                                         const Json& value) {
   auto text = optional_text(invoke, key, value);
   if (!text) return std::move(text).error();
   if (!*text) return std::optional<Accelerator>();
@@ -113,8 +124,9 @@ struct HeldIcon {
 web::Result<HeldIcon> decode_held(ResourceTable& table, std::span<const std::uint8_t> bytes) {
   auto size = declared_image_size(bytes);
   if (!size) return std::move(size).error();
-  auto charge = table.charge(size->pixels() * decode_bytes_per_pixel, "decoding a " + std::to_string(size->width) + "x" +
-                                                                          std::to_string(size->height) + " icon");
+  auto charge = table.charge(
+      size->pixels() * decode_bytes_per_pixel,
+      "decoding a " + std::to_string(size->width) + "x" + std::to_string(size->height) + " icon");
   if (!charge) return std::move(charge).error();
   auto image = decode_image(bytes);
   if (!image) return std::move(image).error();
@@ -124,14 +136,17 @@ web::Result<HeldIcon> decode_held(ResourceTable& table, std::span<const std::uin
 
 // An icon: an image's resource id, encoded image bytes, an image file's path, or raw RGBA. Its
 // pixels (a copy, for an image's id) count against the page's memory budget while the item has it.
-web::Result<std::optional<HeldIcon>> read_icon(const Invoke& invoke, const std::string& key, const Json& value,
-                                               ResourceTable& table) {
-  auto fail = [&](const web::Error& error) { return args::invalid(invoke, key, error.description); };
+web::Result<std::optional<HeldIcon>> read_icon(const Invoke& invoke, const std::string& key,
+                                               const Json& value, ResourceTable& table) {
+  auto fail = [&](const web::Error& error) {
+    return args::invalid(invoke, key, error.description);
+  };
   if (value.is_null()) return std::optional<HeldIcon>();
   web::Result<HeldIcon> held = web::make_error("");
   if (value.is_number_unsigned()) {
     auto image = std::dynamic_pointer_cast<ImageResource>(table.get(value.get<ResourceId>()));
-    if (!image) return args::invalid(invoke, key, "resource id " + value.dump() + " is not an image");
+    if (!image)
+      return args::invalid(invoke, key, "resource id " + value.dump() + " is not an image");
     const std::size_t bytes = image->image.bytes().size();
     auto charge = table.charge(bytes, "an icon of " + std::to_string(bytes) + " bytes");
     if (!charge) return fail(charge.error());
@@ -140,7 +155,8 @@ web::Result<std::optional<HeldIcon>> read_icon(const Invoke& invoke, const std::
     auto bytes = read_image_bytes(value.get<std::string>());
     if (!bytes) return fail(bytes.error());
     held = decode_held(table, *bytes);
-    if (!held) return fail(web::make_error(value.get<std::string>() + ": " + held.error().description));
+    if (!held)
+      return fail(web::make_error(value.get<std::string>() + ": " + held.error().description));
   } else if (value.is_array()) {
     auto bytes = args::bytes_from(invoke, key, value);
     if (!bytes) return std::move(bytes).error();
@@ -148,20 +164,25 @@ web::Result<std::optional<HeldIcon>> read_icon(const Invoke& invoke, const std::
   } else if (value.is_object()) {
     const Json& width = member(value, "width");
     const Json& height = member(value, "height");
-    if (!width.is_number_unsigned() || !height.is_number_unsigned() || width.get<std::uint64_t>() > max_image_side ||
+    if (!width.is_number_unsigned() || !height.is_number_unsigned() ||
+        width.get<std::uint64_t>() > max_image_side ||
         height.get<std::uint64_t>() > max_image_side) {
       return args::invalid(invoke, key, "expected whole numbers `width` and `height`");
     }
     auto rgba = args::bytes_from(invoke, key + ".rgba", member(value, "rgba"));
     if (!rgba) return std::move(rgba).error();
-    auto charge = table.charge(rgba->size(), "an icon of " + std::to_string(rgba->size()) + " bytes");
+    auto charge =
+        table.charge(rgba->size(), "an icon of " + std::to_string(rgba->size()) + " bytes");
     if (!charge) return fail(charge.error());
-    auto image = make_rgba_image(std::move(*rgba), width.get<std::uint32_t>(), height.get<std::uint32_t>());
+    auto image =
+        make_rgba_image(std::move(*rgba), width.get<std::uint32_t>(), height.get<std::uint32_t>());
     if (!image) return fail(image.error());
     held = HeldIcon{std::move(*image), std::move(*charge)};
   } else {
-    return args::invalid(invoke, key, "expected an image (resource id, bytes, path or {rgba, width, height}), found " +
-                                          args::type_of(value));
+    return args::invalid(
+        invoke, key,
+        "expected an image (resource id, bytes, path or {rgba, width, height}), found " +
+            args::type_of(value));
   }
   if (!held) return fail(held.error());
   return std::optional<HeldIcon>(std::move(*held));
@@ -178,13 +199,19 @@ void hold_icon(MenuNode& node, std::optional<HeldIcon> icon) {
   node.icon_charge = std::move(icon->charge);
 }
 
-web::Result<AboutMetadata> read_about(const Invoke& invoke, const std::string& key, const Json& value) {
+web::Result<AboutMetadata> read_about(const Invoke& invoke, const std::string& key,
+                                      const Json& value) {
   AboutMetadata about;
   if (value.is_null()) return about;
-  if (!value.is_object()) return args::invalid(invoke, key, "expected an object, found " + args::type_of(value));
+  if (!value.is_object())
+    return args::invalid(invoke, key, "expected an object, found " + args::type_of(value));
   const std::pair<const char*, std::optional<std::string>*> texts[] = {
-      {"name", &about.name},         {"version", &about.version}, {"comments", &about.comments},
-      {"copyright", &about.copyright}, {"license", &about.license}, {"website", &about.website},
+      {"name", &about.name},
+      {"version", &about.version},
+      {"comments", &about.comments},
+      {"copyright", &about.copyright},
+      {"license", &about.license},
+      {"website", &about.website},
       {"websiteLabel", &about.website_label}};
   for (const auto& [name, field] : texts) {
     auto text = optional_text(invoke, key_of(key, name), member(value, name));
@@ -193,16 +220,19 @@ web::Result<AboutMetadata> read_about(const Invoke& invoke, const std::string& k
   }
   const Json& authors = member(value, "authors");
   if (!authors.is_null()) {
-    if (!authors.is_array()) return args::invalid(invoke, key_of(key, "authors"), "expected an array of strings");
+    if (!authors.is_array())
+      return args::invalid(invoke, key_of(key, "authors"), "expected an array of strings");
     for (const auto& author : authors) {
-      if (!author.is_string()) return args::invalid(invoke, key_of(key, "authors"), "expected an array of strings");
+      if (!author.is_string())
+        return args::invalid(invoke, key_of(key, "authors"), "expected an array of strings");
       about.authors.push_back(author.get<std::string>());
     }
   }
   return about;
 }
 
-web::Result<void> read_predefined(const Invoke& invoke, const std::string& key, const Json& value, MenuNode& node) {
+web::Result<void> read_predefined(const Invoke& invoke, const std::string& key, const Json& value,
+                                  MenuNode& node) {
   std::string name;
   const Json* metadata = nullptr;
   if (value.is_string()) {
@@ -211,7 +241,8 @@ web::Result<void> read_predefined(const Invoke& invoke, const std::string& key, 
     name = value.begin().key();
     metadata = &value.begin().value();
   } else {
-    return args::invalid(invoke, key, "expected a predefined item name such as \"Copy\" or {\"About\": {...}}");
+    return args::invalid(invoke, key,
+                         "expected a predefined item name such as \"Copy\" or {\"About\": {...}}");
   }
   auto item = parse_predefined_menu_item(name);
   if (!item) return args::invalid(invoke, key, "unknown predefined item `" + name + "`");
@@ -237,7 +268,8 @@ struct Builder {
   }
 
   // A new node of `kind` from its options (`key` names them in errors).
-  web::Result<NodePtr> node(MenuKind kind, const Json& options, const std::string& key, std::size_t depth) {
+  web::Result<NodePtr> node(MenuKind kind, const Json& options, const std::string& key,
+                            std::size_t depth) {
     if (depth > max_menu_depth) return args::invalid(invoke, key, "menus nest too deeply");
     if (!options.is_null() && !options.is_object()) {
       return args::invalid(invoke, key, "expected an object, found " + args::type_of(options));
@@ -249,9 +281,10 @@ struct Builder {
     // Text: required where the item shows one of its own.
     auto text = optional_text(invoke, key_of(key, "text"), member(options, "text"));
     if (!text) return std::move(text).error();
-    const bool needs_text = kind == MenuKind::menu_item || kind == MenuKind::check || kind == MenuKind::icon ||
-                            kind == MenuKind::submenu;
-    if (needs_text && !*text) return args::invalid(invoke, key_of(key, "text"), "missing required key");
+    const bool needs_text = kind == MenuKind::menu_item || kind == MenuKind::check ||
+                            kind == MenuKind::icon || kind == MenuKind::submenu;
+    if (needs_text && !*text)
+      return args::invalid(invoke, key_of(key, "text"), "missing required key");
     if (*text) made->text = std::move(**text);
 
     if (kind != MenuKind::menu && kind != MenuKind::predefined) {
@@ -260,7 +293,8 @@ struct Builder {
       made->enabled = enabled->value_or(true);
     }
     if (kind == MenuKind::menu_item || kind == MenuKind::check || kind == MenuKind::icon) {
-      auto accelerator = read_accelerator(invoke, key_of(key, "accelerator"), member(options, "accelerator"));
+      auto accelerator =
+          read_accelerator(invoke, key_of(key, "accelerator"), member(options, "accelerator"));
       if (!accelerator) return std::move(accelerator).error();
       made->accelerator = std::move(*accelerator);
     }
@@ -277,7 +311,8 @@ struct Builder {
     if (kind == MenuKind::predefined) {
       const Json& item = member(options, "item");
       if (item.is_null()) return args::invalid(invoke, key_of(key, "item"), "missing required key");
-      if (auto read = read_predefined(invoke, key_of(key, "item"), item, *made); !read) return std::move(read).error();
+      if (auto read = read_predefined(invoke, key_of(key, "item"), item, *made); !read)
+        return std::move(read).error();
       if (!*text) made->text = default_predefined_text(made->predefined);
     }
     if (made->has_items()) {
@@ -293,27 +328,35 @@ struct Builder {
 
   // An existing object named by [rid, kind].
   web::Result<NodePtr> reference(const std::string& key, const Json& value) {
-    if (!value.is_array() || value.size() != 2 || !value[0].is_number_unsigned() || !value[1].is_string()) {
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number_unsigned() ||
+        !value[1].is_string()) {
       return args::invalid(invoke, key, "expected [rid, kind]");
     }
     const auto rid = value[0].get<std::uint64_t>();
     auto kind = parse_menu_kind(value[1].get<std::string>());
-    if (!kind) return args::invalid(invoke, key, "unknown menu kind `" + value[1].get<std::string>() + "`");
+    if (!kind)
+      return args::invalid(invoke, key, "unknown menu kind `" + value[1].get<std::string>() + "`");
     auto node = rid > std::numeric_limits<ResourceId>::max()
                     ? nullptr
                     : std::dynamic_pointer_cast<MenuNode>(table.get(static_cast<ResourceId>(rid)));
-    if (!node) return args::invalid(invoke, key, "resource id " + std::to_string(rid) + " is not a menu object");
+    if (!node)
+      return args::invalid(invoke, key,
+                           "resource id " + std::to_string(rid) + " is not a menu object");
     if (node->kind != *kind) {
-      return args::invalid(invoke, key, "resource id " + std::to_string(rid) + " is a " +
-                                            std::string(menu_kind_name(node->kind)) + ", not a " +
-                                            std::string(menu_kind_name(*kind)));
+      return args::invalid(invoke, key,
+                           "resource id " + std::to_string(rid) + " is a " +
+                               std::string(menu_kind_name(node->kind)) + ", not a " +
+                               std::string(menu_kind_name(*kind)));
     }
     return node;
   }
 
   // A list of items to put into a menu.
-  web::Result<std::vector<NodePtr>> items(const std::string& key, const Json& value, std::size_t depth) {
-    if (!value.is_array()) return args::invalid(invoke, key, "expected an array of items, found " + args::type_of(value));
+  web::Result<std::vector<NodePtr>> items(const std::string& key, const Json& value,
+                                          std::size_t depth) {
+    if (!value.is_array())
+      return args::invalid(invoke, key,
+                           "expected an array of items, found " + args::type_of(value));
     std::vector<NodePtr> list;
     for (std::size_t i = 0; i < value.size(); ++i) {
       const std::string element_key = key + "[" + std::to_string(i) + "]";
@@ -333,7 +376,8 @@ struct Builder {
         return args::invalid(invoke, element_key, "expected [rid, kind] or an item's options");
       }
       if (!item) return std::move(item).error();
-      if ((*item)->kind == MenuKind::menu) return args::invalid(invoke, element_key, "a Menu cannot be an item; use a Submenu");
+      if ((*item)->kind == MenuKind::menu)
+        return args::invalid(invoke, element_key, "a Menu cannot be an item; use a Submenu");
       list.push_back(std::move(*item));
     }
     return list;
@@ -341,7 +385,8 @@ struct Builder {
 };
 
 // The object named by the call's {rid, kind}, which must be one of `allowed`.
-web::Result<NodePtr> target(const Invoke& invoke, ResourceTable& table, std::initializer_list<MenuKind> allowed) {
+web::Result<NodePtr> target(const Invoke& invoke, ResourceTable& table,
+                            std::initializer_list<MenuKind> allowed) {
   auto rid = args::required_u32(invoke, "rid");
   if (!rid) return std::move(rid).error();
   auto kind_name = args::required_string(invoke, "kind");
@@ -349,13 +394,17 @@ web::Result<NodePtr> target(const Invoke& invoke, ResourceTable& table, std::ini
   auto kind = parse_menu_kind(*kind_name);
   if (!kind) return args::invalid(invoke, "kind", "unknown menu kind `" + *kind_name + "`");
   auto node = std::dynamic_pointer_cast<MenuNode>(table.get(*rid));
-  if (!node) return args::invalid(invoke, "rid", "resource id " + std::to_string(*rid) + " is not a menu object");
+  if (!node)
+    return args::invalid(invoke, "rid",
+                         "resource id " + std::to_string(*rid) + " is not a menu object");
   if (node->kind != *kind) {
-    return args::invalid(invoke, "kind", "resource id " + std::to_string(*rid) + " is a " +
-                                             std::string(menu_kind_name(node->kind)) + ", not a " + *kind_name);
+    return args::invalid(invoke, "kind",
+                         "resource id " + std::to_string(*rid) + " is a " +
+                             std::string(menu_kind_name(node->kind)) + ", not a " + *kind_name);
   }
   if (std::find(allowed.begin(), allowed.end(), *kind) == allowed.end()) {
-    return web::make_error("command `" + std::string(invoke.command) + "` does not apply to a " + *kind_name);
+    return web::make_error("command `" + std::string(invoke.command) + "` does not apply to a " +
+                           *kind_name);
   }
   return node;
 }
@@ -366,19 +415,21 @@ web::Result<NodePtr> menu_by_rid(const Invoke& invoke, ResourceTable& table, Men
   if (!rid) return std::move(rid).error();
   auto node = std::dynamic_pointer_cast<MenuNode>(table.get(*rid));
   if (!node || node->kind != kind) {
-    return args::invalid(invoke, "rid", "resource id " + std::to_string(*rid) + " is not a " +
-                                            std::string(menu_kind_name(kind)));
+    return args::invalid(
+        invoke, "rid",
+        "resource id " + std::to_string(*rid) + " is not a " + std::string(menu_kind_name(kind)));
   }
   return node;
 }
 
-// ---- showing menus ----------------------------------------------------------------------------------
+// ---- showing menus
+// ----------------------------------------------------------------------------------
 
 // What the backend calls when the user chooses an item of a menu shown from `root`.
 std::function<void(std::string)> activation(const App& app, const NodePtr& root) {
   std::weak_ptr<AppState> weak_app = app.state().weak_from_this();
   std::weak_ptr<MenuNode> weak_root = root;
-  return [weak_app, weak_root](std::string id) {
+  return [weak_app, weak_root](const std::string& id) {
     auto state = weak_app.lock();
     if (!state) return;
     App handle(state);
@@ -393,7 +444,8 @@ std::function<void(std::string)> activation(const App& app, const NodePtr& root)
     }
     const Json payload(id);
     for (const auto& [webview, handler] : callbacks) {
-      PageListenerEntry callback{.id = 0, .name = std::string(menu_event_name), .target = {}, .handler = handler};
+      PageListenerEntry callback{
+          .id = 0, .name = std::string(menu_event_name), .target = {}, .handler = handler};
       handle.backend().evaluate_script(webview, page_dispatch_script(callback, payload.dump()));
     }
     static_cast<void>(emit_app_event(handle, menu_event_name, payload));
@@ -438,7 +490,8 @@ web::Result<void> refresh_menu_bars(const Invoke& invoke, const MenuNode* change
   return invoke.app.run_on_main_thread([&]() -> web::Result<void> {
     for (const auto& install : installs) {
       Backend& backend = invoke.app.backend();
-      auto set = backend.set_window_menu(install.window, &install.spec, activation(invoke.app, install.menu));
+      auto set = backend.set_window_menu(install.window, &install.spec,
+                                         activation(invoke.app, install.menu));
       // A window that closed meanwhile has no menu bar to update; any other failure is reported.
       if (!set) {
         auto labels = backend.window_labels();
@@ -449,13 +502,15 @@ web::Result<void> refresh_menu_bars(const Invoke& invoke, const MenuNode* change
   });
 }
 
-// ---- commands -----------------------------------------------------------------------------------------
+// ---- commands
+// -----------------------------------------------------------------------------------------
 
 struct Call {
   const Invoke& invoke;
   std::shared_ptr<ResourceTable> table;
   MenuRegistry& registry;
-  explicit Call(const Invoke& i) : invoke(i), table(resource_table(i)), registry(i.app.managed<MenuRegistry>()) {}
+  explicit Call(const Invoke& i)
+      : invoke(i), table(resource_table(i)), registry(i.app.managed<MenuRegistry>()) {}
   Builder builder() { return Builder{invoke, *table, registry}; }
 };
 
@@ -505,12 +560,14 @@ web::Result<Json> add_items(const Invoke& invoke, std::optional<std::size_t> fix
     }
     std::size_t at = fixed_position ? std::min(*fixed_position, list.size()) : *position;
     if (at > list.size()) {
-      return args::invalid(invoke, "position", "position " + std::to_string(at) + " is past the end of a menu of " +
-                                                   std::to_string(list.size()) + " items");
+      return args::invalid(invoke, "position",
+                           "position " + std::to_string(at) + " is past the end of a menu of " +
+                               std::to_string(list.size()) + " items");
     }
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), items->begin(), items->end());
   }
-  if (auto shown = refresh_menu_bars(invoke, container->get()); !shown) return std::move(shown).error();
+  if (auto shown = refresh_menu_bars(invoke, container->get()); !shown)
+    return std::move(shown).error();
   return Json(nullptr);
 }
 
@@ -526,10 +583,13 @@ web::Result<Json> remove(const Invoke& invoke) {
     std::lock_guard guard(call.registry.lock);
     auto& list = (*container)->items;
     auto at = std::find(list.begin(), list.end(), *item);
-    if (at == list.end()) return web::make_error("item `" + (*item)->id + "` is not in menu `" + (*container)->id + "`");
+    if (at == list.end())
+      return web::make_error("item `" + (*item)->id + "` is not in menu `" + (*container)->id +
+                             "`");
     list.erase(at);
   }
-  if (auto shown = refresh_menu_bars(invoke, container->get()); !shown) return std::move(shown).error();
+  if (auto shown = refresh_menu_bars(invoke, container->get()); !shown)
+    return std::move(shown).error();
   return Json(nullptr);
 }
 
@@ -547,7 +607,8 @@ web::Result<Json> remove_at(const Invoke& invoke) {
     removed = list[*position];
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
   }
-  if (auto shown = refresh_menu_bars(invoke, container->get()); !shown) return std::move(shown).error();
+  if (auto shown = refresh_menu_bars(invoke, container->get()); !shown)
+    return std::move(shown).error();
   return item_ref(*call.table, removed);
 }
 
@@ -598,7 +659,8 @@ web::Result<std::optional<PopupPosition>> read_popup_position(const Invoke& invo
   const Json& point = at.begin().value();
   const Json& x = member(point, "x");
   const Json& y = member(point, "y");
-  if (!x.is_number() || !y.is_number() || !std::isfinite(x.get<double>()) || !std::isfinite(y.get<double>())) {
+  if (!x.is_number() || !y.is_number() || !std::isfinite(x.get<double>()) ||
+      !std::isfinite(y.get<double>())) {
     return args::invalid(invoke, "at", "expected finite numbers `x` and `y`");
   }
   position.x = x.get<double>();
@@ -664,14 +726,16 @@ web::Result<Json> create_default(const Invoke& invoke) {
   using P = PredefinedMenuItem;
   auto menu = node(MenuKind::menu, "");
   menu->items.push_back(submenu("&File", {P::close_window, P::separator, P::quit}));
-  menu->items.push_back(
-      submenu("&Edit", {P::undo, P::redo, P::separator, P::cut, P::copy, P::paste, P::separator, P::select_all}));
+  menu->items.push_back(submenu("&Edit", {P::undo, P::redo, P::separator, P::cut, P::copy, P::paste,
+                                          P::separator, P::select_all}));
   menu->items.push_back(submenu("&View", {P::fullscreen}));
-  menu->items.push_back(submenu("&Window", {P::minimize, P::maximize, P::separator, P::close_window}));
+  menu->items.push_back(
+      submenu("&Window", {P::minimize, P::maximize, P::separator, P::close_window}));
   auto help = submenu("&Help", {P::about});
   AboutMetadata about;
   about.name = context.configuration.display_name.value_or(context.package_metadata.display_name);
-  about.version = context.configuration.version.value_or(context.package_metadata.version.to_string());
+  about.version =
+      context.configuration.version.value_or(context.package_metadata.version.to_string());
   help->items.front()->about = std::move(about);
   menu->items.push_back(std::move(help));
   const ResourceId rid = call.table->add(menu);
@@ -723,7 +787,8 @@ web::Result<Json> set_as_window_menu(const Invoke& invoke) {
 // A property command: finds the target, then runs `body` under the registry's lock. A change
 // (body answering `changed`) updates the menu bars that show the target.
 template <class Body>
-web::Result<Json> property(const Invoke& invoke, std::initializer_list<MenuKind> allowed, Body body) {
+web::Result<Json> property(const Invoke& invoke, std::initializer_list<MenuKind> allowed,
+                           Body body) {
   Call call(invoke);
   auto node = target(invoke, *call.table, allowed);
   if (!node) return std::move(node).error();
@@ -734,19 +799,22 @@ web::Result<Json> property(const Invoke& invoke, std::initializer_list<MenuKind>
     answer = body(**node, changed);
   }
   if (answer && changed) {
-    if (auto shown = refresh_menu_bars(invoke, node->get()); !shown) return std::move(shown).error();
+    if (auto shown = refresh_menu_bars(invoke, node->get()); !shown)
+      return std::move(shown).error();
   }
   return answer;
 }
 
-constexpr std::initializer_list<MenuKind> texted = {MenuKind::menu_item, MenuKind::predefined, MenuKind::check,
-                                                    MenuKind::icon, MenuKind::submenu};
-constexpr std::initializer_list<MenuKind> enableable = {MenuKind::menu_item, MenuKind::check, MenuKind::icon,
-                                                        MenuKind::submenu};
-constexpr std::initializer_list<MenuKind> with_accelerator = {MenuKind::menu_item, MenuKind::check, MenuKind::icon};
+constexpr std::initializer_list<MenuKind> texted = {
+    MenuKind::menu_item, MenuKind::predefined, MenuKind::check, MenuKind::icon, MenuKind::submenu};
+constexpr std::initializer_list<MenuKind> enableable = {MenuKind::menu_item, MenuKind::check,
+                                                        MenuKind::icon, MenuKind::submenu};
+constexpr std::initializer_list<MenuKind> with_accelerator = {MenuKind::menu_item, MenuKind::check,
+                                                              MenuKind::icon};
 
 web::Result<Json> text(const Invoke& invoke) {
-  return property(invoke, texted, [](MenuNode& node, bool&) -> web::Result<Json> { return Json(node.text); });
+  return property(invoke, texted,
+                  [](MenuNode& node, bool&) -> web::Result<Json> { return Json(node.text); });
 }
 
 web::Result<Json> set_text(const Invoke& invoke) {
@@ -760,7 +828,8 @@ web::Result<Json> set_text(const Invoke& invoke) {
 }
 
 web::Result<Json> is_enabled(const Invoke& invoke) {
-  return property(invoke, enableable, [](MenuNode& node, bool&) -> web::Result<Json> { return Json(node.enabled); });
+  return property(invoke, enableable,
+                  [](MenuNode& node, bool&) -> web::Result<Json> { return Json(node.enabled); });
 }
 
 web::Result<Json> set_enabled(const Invoke& invoke) {
@@ -774,39 +843,44 @@ web::Result<Json> set_enabled(const Invoke& invoke) {
 }
 
 web::Result<Json> is_checked(const Invoke& invoke) {
-  return property(invoke, {MenuKind::check}, [](MenuNode& node, bool&) -> web::Result<Json> { return Json(node.checked); });
+  return property(invoke, {MenuKind::check},
+                  [](MenuNode& node, bool&) -> web::Result<Json> { return Json(node.checked); });
 }
 
 web::Result<Json> set_checked(const Invoke& invoke) {
   auto value = args::required_bool(invoke, "checked");
   if (!value) return std::move(value).error();
-  return property(invoke, {MenuKind::check}, [&](MenuNode& node, bool& changed) -> web::Result<Json> {
-    node.checked = *value;
-    changed = true;
-    return Json(nullptr);
-  });
+  return property(invoke, {MenuKind::check},
+                  [&](MenuNode& node, bool& changed) -> web::Result<Json> {
+                    node.checked = *value;
+                    changed = true;
+                    return Json(nullptr);
+                  });
 }
 
 web::Result<Json> set_accelerator(const Invoke& invoke) {
-  if (!invoke.args.contains("accelerator")) return args::invalid(invoke, "accelerator", "missing required key");
+  if (!invoke.args.contains("accelerator"))
+    return args::invalid(invoke, "accelerator", "missing required key");
   auto accelerator = read_accelerator(invoke, "accelerator", invoke.args.at("accelerator"));
   if (!accelerator) return std::move(accelerator).error();
-  return property(invoke, with_accelerator, [&](MenuNode& node, bool& changed) -> web::Result<Json> {
-    node.accelerator = *accelerator;
-    changed = true;
-    return Json(nullptr);
-  });
+  return property(invoke, with_accelerator,
+                  [&](MenuNode& node, bool& changed) -> web::Result<Json> {
+                    node.accelerator = *accelerator;
+                    changed = true;
+                    return Json(nullptr);
+                  });
 }
 
 web::Result<Json> set_icon(const Invoke& invoke) {
   if (!invoke.args.contains("icon")) return args::invalid(invoke, "icon", "missing required key");
   auto icon = read_icon(invoke, "icon", invoke.args.at("icon"), *resource_table(invoke));
   if (!icon) return std::move(icon).error();
-  return property(invoke, {MenuKind::icon, MenuKind::submenu}, [&](MenuNode& node, bool& changed) -> web::Result<Json> {
-    hold_icon(node, std::move(*icon));
-    changed = true;
-    return Json(nullptr);
-  });
+  return property(invoke, {MenuKind::icon, MenuKind::submenu},
+                  [&](MenuNode& node, bool& changed) -> web::Result<Json> {
+                    hold_icon(node, std::move(*icon));
+                    changed = true;
+                    return Json(nullptr);
+                  });
 }
 
 // Another desktop's application menu bar has a "Window" and a "Help" menu of its own; this
@@ -826,9 +900,12 @@ Command task(std::function<web::Result<Json>(const Invoke&)> handler) {
 Plugin create_menu_plugin() {
   PluginBuilder builder = new_plugin_builder("menu");
   add_plugin_command(builder, "new", task(new_menu));
-  add_plugin_command(builder, "append", task([](const Invoke& invoke) { return add_items(invoke, SIZE_MAX); }));
-  add_plugin_command(builder, "prepend", task([](const Invoke& invoke) { return add_items(invoke, 0); }));
-  add_plugin_command(builder, "insert", task([](const Invoke& invoke) { return add_items(invoke, std::nullopt); }));
+  add_plugin_command(builder, "append",
+                     task([](const Invoke& invoke) { return add_items(invoke, SIZE_MAX); }));
+  add_plugin_command(builder, "prepend",
+                     task([](const Invoke& invoke) { return add_items(invoke, 0); }));
+  add_plugin_command(builder, "insert",
+                     task([](const Invoke& invoke) { return add_items(invoke, std::nullopt); }));
   add_plugin_command(builder, "remove", task(remove));
   add_plugin_command(builder, "remove_at", task(remove_at));
   add_plugin_command(builder, "items", task(items));

@@ -39,9 +39,29 @@ namespace {
 namespace args = command_args;
 
 enum class BaseDirectory : std::uint8_t {
-  audio = 1, cache, config, data, local_data, document, download, picture, public_share, video,
-  resource, temp, app_config, app_data, app_local_data, app_cache, app_log, desktop, executable,
-  font, home, runtime, template_
+  audio = 1,
+  cache,
+  config,
+  data,
+  local_data,
+  document,
+  download,
+  picture,
+  public_share,
+  video,
+  resource,
+  temp,
+  app_config,
+  app_data,
+  app_local_data,
+  app_cache,
+  app_log,
+  desktop,
+  executable,
+  font,
+  home,
+  runtime,
+  template_
 };
 constexpr std::uint32_t last_base_directory = 23;
 
@@ -50,7 +70,9 @@ std::optional<std::string> text_of(const char* value) {
   return std::string(value);
 }
 
-std::optional<std::string> special(GUserDirectory which) { return text_of(g_get_user_special_dir(which)); }
+std::optional<std::string> special(GUserDirectory which) {
+  return text_of(g_get_user_special_dir(which));
+}
 
 // The folder of the running program: where an unpackaged build keeps its resources.
 std::optional<std::string> executable_folder() {
@@ -62,7 +84,8 @@ std::optional<std::string> executable_folder() {
 
 // $XDG_BIN_HOME, or "~/.local/bin" as the base-directory settings define it.
 std::optional<std::string> user_executable_folder() {
-  if (auto bin_home = text_of(g_getenv("XDG_BIN_HOME")); bin_home && posix_path::is_absolute(*bin_home)) {
+  if (auto bin_home = text_of(g_getenv("XDG_BIN_HOME"));
+      bin_home && posix_path::is_absolute(*bin_home)) {
     return bin_home;
   }
   return posix_path::join({g_get_home_dir(), ".local/bin"});
@@ -78,44 +101,68 @@ std::optional<std::string> runtime_folder() {
 std::optional<std::string> base_directory(BaseDirectory directory, const std::string& identifier) {
   auto app_folder = [&](const std::string& base) { return posix_path::join({base, identifier}); };
   switch (directory) {
-    case BaseDirectory::audio: return special(G_USER_DIRECTORY_MUSIC);
-    case BaseDirectory::cache: return user_cache_home().string();
-    case BaseDirectory::config: return text_of(g_get_user_config_dir());
-    case BaseDirectory::data: return user_data_home().string();
-    case BaseDirectory::local_data: return user_data_home().string();
-    case BaseDirectory::document: return special(G_USER_DIRECTORY_DOCUMENTS);
-    case BaseDirectory::download: return special(G_USER_DIRECTORY_DOWNLOAD);
-    case BaseDirectory::picture: return special(G_USER_DIRECTORY_PICTURES);
-    case BaseDirectory::public_share: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-    case BaseDirectory::video: return special(G_USER_DIRECTORY_VIDEOS);
-    case BaseDirectory::resource: return executable_folder();
-    case BaseDirectory::temp: return text_of(g_get_tmp_dir());
-    case BaseDirectory::app_config: return app_folder(g_get_user_config_dir());
-    case BaseDirectory::app_data: return app_folder(user_data_home().string());
-    case BaseDirectory::app_local_data: return app_folder(user_data_home().string());
-    case BaseDirectory::app_cache: return app_folder(user_cache_home().string());
-    case BaseDirectory::app_log: return posix_path::join({user_data_home().string(), identifier, "logs"});
-    case BaseDirectory::desktop: return special(G_USER_DIRECTORY_DESKTOP);
-    case BaseDirectory::executable: return user_executable_folder();
-    case BaseDirectory::font: return posix_path::join({user_data_home().string(), "fonts"});
-    case BaseDirectory::home: return text_of(g_get_home_dir());
-    case BaseDirectory::runtime: return runtime_folder();
-    case BaseDirectory::template_: return special(G_USER_DIRECTORY_TEMPLATES);
+    case BaseDirectory::audio:
+      return special(G_USER_DIRECTORY_MUSIC);
+    case BaseDirectory::cache:
+      return user_cache_home().string();
+    case BaseDirectory::config:
+      return text_of(g_get_user_config_dir());
+    case BaseDirectory::data:
+      return user_data_home().string();
+    case BaseDirectory::local_data:
+      return user_data_home().string();
+    case BaseDirectory::document:
+      return special(G_USER_DIRECTORY_DOCUMENTS);
+    case BaseDirectory::download:
+      return special(G_USER_DIRECTORY_DOWNLOAD);
+    case BaseDirectory::picture:
+      return special(G_USER_DIRECTORY_PICTURES);
+    case BaseDirectory::public_share:
+      return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+    case BaseDirectory::video:
+      return special(G_USER_DIRECTORY_VIDEOS);
+    case BaseDirectory::resource:
+      return executable_folder();
+    case BaseDirectory::temp:
+      return text_of(g_get_tmp_dir());
+    case BaseDirectory::app_config:
+      return app_folder(g_get_user_config_dir());
+    case BaseDirectory::app_data:
+      return app_folder(user_data_home().string());
+    case BaseDirectory::app_local_data:
+      return app_folder(user_data_home().string());
+    case BaseDirectory::app_cache:
+      return app_folder(user_cache_home().string());
+    case BaseDirectory::app_log:
+      return posix_path::join({user_data_home().string(), identifier, "logs"});
+    case BaseDirectory::desktop:
+      return special(G_USER_DIRECTORY_DESKTOP);
+    case BaseDirectory::executable:
+      return user_executable_folder();
+    case BaseDirectory::font:
+      return posix_path::join({user_data_home().string(), "fonts"});
+    case BaseDirectory::home:
+      return text_of(g_get_home_dir());
+    case BaseDirectory::runtime:
+      return runtime_folder();
+    case BaseDirectory::template_:
+      return special(G_USER_DIRECTORY_TEMPLATES);
   }
   return std::nullopt;
 }
 
 constexpr std::array<std::string_view, last_base_directory + 1> base_directory_names{
-    "",        "Audio",   "Cache",      "Config",  "Data",         "LocalData",  "Document", "Download",
-    "Picture", "Public",  "Video",      "Resource", "Temp",        "AppConfig",  "AppData",  "AppLocalData",
-    "AppCache", "AppLog", "Desktop",    "Executable", "Font",      "Home",       "Runtime",  "Template"};
+    "",         "Audio",  "Cache",   "Config",     "Data", "LocalData", "Document", "Download",
+    "Picture",  "Public", "Video",   "Resource",   "Temp", "AppConfig", "AppData",  "AppLocalData",
+    "AppCache", "AppLog", "Desktop", "Executable", "Font", "Home",      "Runtime",  "Template"};
 
 web::Result<Json> resolve_directory(const Invoke& invoke) {
   auto number = args::required_u32(invoke, "directory");
   if (!number) return std::move(number).error();
   if (*number < 1 || *number > last_base_directory) {
-    return args::invalid(invoke, "directory", "unknown folder number " + std::to_string(*number) + " (1 to " +
-                                                  std::to_string(last_base_directory) + ")");
+    return args::invalid(invoke, "directory",
+                         "unknown folder number " + std::to_string(*number) + " (1 to " +
+                             std::to_string(last_base_directory) + ")");
   }
   auto path = args::optional_string(invoke, "path");
   if (!path) return std::move(path).error();

@@ -15,7 +15,8 @@ namespace {
 web::Result<Json> close(const Invoke& invoke) {
   auto rid = command_args::required_u32(invoke, "rid");
   if (!rid) return std::move(rid).error();
-  if (!resource_table(invoke)->close(*rid)) return web::make_error("resource id " + std::to_string(*rid) + " not found");
+  if (!resource_table(invoke)->close(*rid))
+    return web::make_error("resource id " + std::to_string(*rid) + " not found");
   return Json(nullptr);
 }
 

@@ -4,7 +4,8 @@
 //         attachment is refused); the link then goes to the
 //         desktop's default handler for its scheme (Backend::open_with_default_handler: GIO's
 //         launcher on GTK). No shell and no command line is ever built from the page's text.
-//         `with` (a program to open it with) must be absent or null: only the default handler opens.
+//         `with` (a program to open it with) must be absent or null: only the default handler
+//         opens.
 //   execute, spawn, stdin_write, kill -> always an error: this application runs no child process
 //         for the page. They are not granted to the page either; the answer is the same for a
 //         caller that gets past the check.
@@ -30,22 +31,27 @@ constexpr std::array<std::string_view, 4> openable_schemes = {"http", "https", "
 // A refused target is echoed in the error; a very long one is cut so the message stays readable.
 std::string shown_target(std::string_view target) {
   constexpr std::size_t shown = 200;
-  if (target.size() <= shown) return "`" + std::string(target) + "`";
-  return "`" + std::string(target.substr(0, shown)) + "...`";
+  std::string out = "`";
+  out += target.substr(0, shown);
+  out += target.size() <= shown ? "`" : "...`";
+  return out;
 }
 
 web::Result<Json> open(const Invoke& invoke) {
   auto target = args::required_string(invoke, "path");
   if (!target) return std::move(target).error();
   if (const Json& with = args::optional_value(invoke, "with"); !with.is_null()) {
-    return args::invalid(invoke, "with",
-                         "opening with a named program is not allowed: links open with the default handler");
+    return args::invalid(
+        invoke, "with",
+        "opening with a named program is not allowed: links open with the default handler");
   }
   auto link = check_open_target(*target);
   if (!link) return std::move(link).error();
   // The backend's launcher belongs to the main thread.
-  auto opened = invoke.app.run_on_main_thread([&] { return invoke.app.backend().open_with_default_handler(*link); });
-  if (!opened) return std::move(opened).error();  // the backend's text names the link and the reason
+  auto opened = invoke.app.run_on_main_thread(
+      [&] { return invoke.app.backend().open_with_default_handler(*link); });
+  if (!opened)
+    return std::move(opened).error();  // the backend's text names the link and the reason
   return Json(nullptr);
 }
 
@@ -99,7 +105,8 @@ std::optional<std::string> attachment_field(std::string_view href) {
     const std::size_t end = rest.find_first_of("&;?#");
     const std::string_view field = rest.substr(0, end);
     const std::string name = decoded_name(field.substr(0, field.find('=')));
-    if (name.find("attach") != std::string::npos) return std::string(field.substr(0, field.find('=')));
+    if (name.find("attach") != std::string::npos)
+      return std::string(field.substr(0, field.find('=')));
     if (end == std::string_view::npos) return std::nullopt;
     rest = rest.substr(end + 1);
   }
@@ -115,15 +122,18 @@ web::Result<std::string> check_open_target(std::string_view target) {
       std::string href(url->href());
       if (scheme == "mailto") {
         if (auto field = attachment_field(href)) {
-          return web::make_error(shown_target(target) + " is not allowed to be opened: a mailto link may not name a file to attach (`" +
-                                 *field + "`)");
+          return web::make_error(
+              shown_target(target) +
+              " is not allowed to be opened: a mailto link may not name a file to attach (`" +
+              *field + "`)");
         }
       }
       return href;
     }
   }
-  return web::make_error(shown_target(target) +
-                         " is not allowed to be opened: only http, https, mailto and tel links are");
+  return web::make_error(
+      shown_target(target) +
+      " is not allowed to be opened: only http, https, mailto and tel links are");
 }
 
 Plugin create_shell_plugin() {

@@ -4,9 +4,9 @@
 //   webview_position {label?} -> {"x", "y"}: the web view's place inside its window's client area
 //   webview_size     {label?} -> {"width", "height"}
 //
-// In physical pixels. A call that leaves `label` out (or sends null) asks about the calling web view.
-// "internal_toggle_devtools" is not a command of this family: the page's developer tools are not
-// opened from the page.
+// In physical pixels. A call that leaves `label` out (or sends null) asks about the calling web
+// view. "internal_toggle_devtools" is not a command of this family: the page's developer tools are
+// not opened from the page.
 #include <string>
 #include <utility>
 
@@ -33,7 +33,8 @@ template <class Query>
 web::Result<Json> about_webview(const Invoke& invoke, Query query) {
   auto label = args::webview_label(invoke);
   if (!label) return std::move(label).error();
-  if (!invoke.app.find_webview(*label)) return web::make_error("webview `" + *label + "` not found");
+  if (!invoke.app.find_webview(*label))
+    return web::make_error("webview `" + *label + "` not found");
   return invoke.app.run_on_main_thread([&]() -> web::Result<Json> {
     auto value = query(invoke.app.backend(), *label);
     if (!value) return std::move(value).error();
@@ -42,11 +43,15 @@ web::Result<Json> about_webview(const Invoke& invoke, Query query) {
 }
 
 web::Result<Json> webview_position(const Invoke& invoke) {
-  return about_webview(invoke, [](Backend& backend, const std::string& label) { return backend.webview_position(label); });
+  return about_webview(invoke, [](Backend& backend, const std::string& label) {
+    return backend.webview_position(label);
+  });
 }
 
 web::Result<Json> webview_size(const Invoke& invoke) {
-  return about_webview(invoke, [](Backend& backend, const std::string& label) { return backend.webview_size(label); });
+  return about_webview(invoke, [](Backend& backend, const std::string& label) {
+    return backend.webview_size(label);
+  });
 }
 
 }  // namespace

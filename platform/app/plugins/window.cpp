@@ -65,7 +65,8 @@ web::Result<Json> monitor_from_point(const Invoke& invoke) {
   if (!x) return std::move(x).error();
   auto y = args::required_number(invoke, "y");
   if (!y) return std::move(y).error();
-  return invoke.app.run_on_main_thread([&] { return to_json(invoke.app.backend().monitor_from_point(*x, *y)); });
+  return invoke.app.run_on_main_thread(
+      [&] { return to_json(invoke.app.backend().monitor_from_point(*x, *y)); });
 }
 
 web::Result<Json> cursor_position(const Invoke& invoke) {
@@ -82,49 +83,55 @@ Plugin create_window_plugin() {
   PluginBuilder builder = new_plugin_builder("window");
 
   // Windows, monitors and the cursor.
-  add_plugin_command(builder, "get_all_windows", task([](const Invoke& invoke) -> web::Result<Json> {
-    return invoke.app.run_on_main_thread([&] { return Json(invoke.app.backend().window_labels()); });
-  }));
-  add_plugin_command(builder, "available_monitors", task([](const Invoke& invoke) -> web::Result<Json> {
-    return invoke.app.run_on_main_thread([&] { return to_json(invoke.app.backend().available_monitors()); });
-  }));
-  add_plugin_command(builder, "primary_monitor", task([](const Invoke& invoke) -> web::Result<Json> {
-    return invoke.app.run_on_main_thread([&] { return to_json(invoke.app.backend().primary_monitor()); });
-  }));
+  add_plugin_command(builder, "get_all_windows",
+                     task([](const Invoke& invoke) -> web::Result<Json> {
+                       return invoke.app.run_on_main_thread(
+                           [&] { return Json(invoke.app.backend().window_labels()); });
+                     }));
+  add_plugin_command(builder, "available_monitors",
+                     task([](const Invoke& invoke) -> web::Result<Json> {
+                       return invoke.app.run_on_main_thread(
+                           [&] { return to_json(invoke.app.backend().available_monitors()); });
+                     }));
+  add_plugin_command(builder, "primary_monitor",
+                     task([](const Invoke& invoke) -> web::Result<Json> {
+                       return invoke.app.run_on_main_thread(
+                           [&] { return to_json(invoke.app.backend().primary_monitor()); });
+                     }));
   add_plugin_command(builder, "current_monitor", task([](const Invoke& invoke) {
-    return about_window(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_current_monitor(label);
-    });
-  }));
+                       return about_window(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_current_monitor(label);
+                       });
+                     }));
   add_plugin_command(builder, "monitor_from_point", task(monitor_from_point));
   add_plugin_command(builder, "cursor_position", task(cursor_position));
 
   // Geometry.
   add_plugin_command(builder, "scale_factor", task([](const Invoke& invoke) {
-    return about_window(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_scale_factor(label);
-    });
-  }));
+                       return about_window(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_scale_factor(label);
+                       });
+                     }));
   add_plugin_command(builder, "inner_position", task([](const Invoke& invoke) {
-    return about_window(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_inner_position(label);
-    });
-  }));
+                       return about_window(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_inner_position(label);
+                       });
+                     }));
   add_plugin_command(builder, "outer_position", task([](const Invoke& invoke) {
-    return about_window(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_outer_position(label);
-    });
-  }));
+                       return about_window(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_outer_position(label);
+                       });
+                     }));
   add_plugin_command(builder, "inner_size", task([](const Invoke& invoke) {
-    return about_window(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_inner_size(label);
-    });
-  }));
+                       return about_window(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_inner_size(label);
+                       });
+                     }));
   add_plugin_command(builder, "outer_size", task([](const Invoke& invoke) {
-    return about_window(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_outer_size(label);
-    });
-  }));
+                       return about_window(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_outer_size(label);
+                       });
+                     }));
 
   // State.
   add_plugin_command(builder, "is_fullscreen", flag_query(WindowFlag::fullscreen));
@@ -140,31 +147,37 @@ Plugin create_window_plugin() {
   add_plugin_command(builder, "is_enabled", flag_query(WindowFlag::enabled));
   add_plugin_command(builder, "is_always_on_top", flag_query(WindowFlag::always_on_top));
   add_plugin_command(builder, "title", task([](const Invoke& invoke) {
-    return about_window(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_title(label);
-    });
-  }));
+                       return about_window(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_title(label);
+                       });
+                     }));
   add_plugin_command(builder, "theme", task([](const Invoke& invoke) {
-    return about_window(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_theme(label);
-    });
-  }));
+                       return about_window(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_theme(label);
+                       });
+                     }));
 
   // Actions.
   add_plugin_command(builder, "close", task([](const Invoke& invoke) {
-    return window_action(invoke, [](Backend& backend, const std::string& label) { return backend.window_close(label); });
-  }));
+                       return window_action(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_close(label);
+                       });
+                     }));
   add_plugin_command(builder, "minimize", task([](const Invoke& invoke) {
-    return window_action(invoke, [](Backend& backend, const std::string& label) { return backend.window_minimize(label); });
-  }));
+                       return window_action(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_minimize(label);
+                       });
+                     }));
   add_plugin_command(builder, "maximize", task([](const Invoke& invoke) {
-    return window_action(invoke, [](Backend& backend, const std::string& label) { return backend.window_maximize(label); });
-  }));
+                       return window_action(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_maximize(label);
+                       });
+                     }));
   add_plugin_command(builder, "internal_toggle_maximize", task([](const Invoke& invoke) {
-    return window_action(invoke, [](Backend& backend, const std::string& label) {
-      return backend.window_toggle_maximize(label);
-    });
-  }));
+                       return window_action(invoke, [](Backend& backend, const std::string& label) {
+                         return backend.window_toggle_maximize(label);
+                       });
+                     }));
 
   return std::move(*build_plugin(std::move(builder)));
 }

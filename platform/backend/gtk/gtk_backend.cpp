@@ -114,8 +114,9 @@ void GtkBackend::post_to_main_thread(std::function<void()> task) {
 bool GtkBackend::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
 GtkWindowRecord* GtkBackend::find_window(std::string_view window_label) const {
-  auto found = std::find_if(windows_.begin(), windows_.end(),
-                            [&](const auto& record) { return record->window_label == window_label; });
+  auto found = std::find_if(windows_.begin(), windows_.end(), [&](const auto& record) {
+    return record->window_label == window_label;
+  });
   return found == windows_.end() ? nullptr : found->get();
 }
 

@@ -42,19 +42,21 @@ struct GtkWindowRecord {
   std::string window_label;
   std::string webview_label;
   // The definition the window was created from (kept by the application context for the life of
-  // the process); the flags GTK has no notion of (maximizable, minimizable, closable) are read here.
+  // the process); the flags GTK has no notion of (maximizable, minimizable, closable) are read
+  // here.
   const WindowDefinition* definition = nullptr;
 
-  GtkWindow* window = nullptr;          // owned by GTK; null once destroyed
-  GtkBox* layout = nullptr;             // vertical box: [menu bar], then the web view (expands)
-  WebKitWebView* webview = nullptr;     // child of `layout`
+  GtkWindow* window = nullptr;       // owned by GTK; null once destroyed
+  GtkBox* layout = nullptr;          // vertical box: [menu bar], then the web view (expands)
+  WebKitWebView* webview = nullptr;  // child of `layout`
   WebKitUserContentManager* content_manager = nullptr;  // this view's own (a reference is held)
 
   // The page address the engine last committed for the top frame of this view (load-changed
   // COMMITTED); the bridge refuses a call whose sender has another origin. Empty before the first
   // commit.
   std::string committed_uri;
-  // The main frame committed a document the guard refuses (an about: page); undone when it finishes.
+  // The main frame committed a document the guard refuses (an about: page); undone when it
+  // finishes.
   bool refused_document_shown = false;
   // The name of this view's private script world, where the bridge's handler and carrier live
   // (random per view; gtk_bridge.cpp).
@@ -143,7 +145,7 @@ class GtkBackend final : public Backend {
   BackendHost* host_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;  // the only one; never WebKit's default context
   std::unique_ptr<WebProcessLink> web_process_link_;  // set up with web_context_
-  std::filesystem::path profile_data_directory_;   // the folders web_context_ was made with
+  std::filesystem::path profile_data_directory_;      // the folders web_context_ was made with
   std::filesystem::path profile_cache_directory_;
   std::thread::id main_thread_;
   std::atomic<bool> runtime_ready_{false};

@@ -5,10 +5,10 @@
 //
 //  - The carrier, in a private script world whose name is random per view. Only it can reach the
 //    "vexlora" message handler (with reply), which is registered in that world alone: a page's own
-//    scripts, in the main world or in any frame, find no such handler, and nothing in the main world
-//    shares an object, a prototype or a global with that world. The carrier listens on the top
-//    window for call events, and posts each call prefixed with its own document's address, read at
-//    send time from its own world's `location`, which no page script can redefine.
+//    scripts, in the main world or in any frame, find no such handler, and nothing in the main
+//    world shares an object, a prototype or a global with that world. The carrier listens on the
+//    top window for call events, and posts each call prefixed with its own document's address, read
+//    at send time from its own world's `location`, which no page script can redefine.
 //  - The page API, in the main world: window.__vexloraBridge.invoke(cmd, args). It holds no secret
 //    and proves nothing. It serialises the call and hands it to the carrier as a synchronous DOM
 //    CustomEvent on the top window whose detail is one string ("<id>\n<call JSON>"); the answer
@@ -180,7 +180,8 @@ constexpr std::string_view page_api_template = R"JS((function () {
 )JS";
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
-  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+  for (auto at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
     text.replace(at, placeholder.size(), value);
   }
 }
@@ -276,7 +277,8 @@ class PendingReply {
       return;
     }
     // JSON text, serialised by the host, parsed by the page API: one well-defined conversion.
-    JSCValue* value = jsc_value_new_string(context, result.value().c_str());  // JSON text escapes NUL
+    JSCValue* value =
+        jsc_value_new_string(context, result.value().c_str());  // JSON text escapes NUL
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }
@@ -320,7 +322,9 @@ gboolean bridge_message_cb(WebKitUserContentManager* /*manager*/, JSCValue* valu
   }
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  BridgeReply answer = [pending](web::Result<std::string> result) { pending->answer(std::move(result)); };
+  BridgeReply answer = [pending](web::Result<std::string> result) {
+    pending->answer(std::move(result));
+  };
   // Copies, as the host may close the window (and free the record) while handling the call.
   const std::string webview_label = record->webview_label;
   const std::string page_url(sender);
@@ -334,14 +338,15 @@ std::string bridge_carrier_source() { return fill(carrier_template); }
 
 std::string bridge_page_api_source() { return fill(page_api_template); }
 
-web::Result<void> install_bridge(GtkWindowRecord& record, const std::vector<PageScript>& init_scripts) {
+web::Result<void> install_bridge(GtkWindowRecord& record,
+                                 const std::vector<PageScript>& init_scripts) {
   WebKitUserContentManager* manager = record.content_manager;
   record.script_world = make_world_name();
 
   const std::string carrier = bridge_carrier_source();
   WebKitUserScript* script = webkit_user_script_new_for_world(
-      carrier.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      record.script_world.c_str(), nullptr, nullptr);
+      carrier.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, record.script_world.c_str(), nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 

@@ -18,7 +18,8 @@ std::string bridge_page_api_source();
 // Adds the carrier, the page API and then `init_scripts` (top frame, document start, in order) to
 // the record's content manager, and registers the handler in the record's private world, a new one.
 // An error when the engine refuses the handler (the view then has no bridge).
-web::Result<void> install_bridge(GtkWindowRecord& record, const std::vector<PageScript>& init_scripts);
+web::Result<void> install_bridge(GtkWindowRecord& record,
+                                 const std::vector<PageScript>& init_scripts);
 
 // Undoes install_bridge: unregisters the handler, removes the scripts, disconnects the signal.
 void uninstall_bridge(GtkWindowRecord& record);

@@ -66,20 +66,41 @@ struct GdkAccelerator {
 
 guint keyval_of(const std::string& key) {
   if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]))) {
-    return gdk_unicode_to_keyval(static_cast<guint32>(std::tolower(static_cast<unsigned char>(key[0]))));
+    return gdk_unicode_to_keyval(
+        static_cast<guint32>(std::tolower(static_cast<unsigned char>(key[0]))));
   }
-  if (key.size() == 1 && std::isdigit(static_cast<unsigned char>(key[0]))) return GDK_KEY_0 + static_cast<guint>(key[0] - '0');
-  if (key.size() >= 2 && key[0] == 'F') return GDK_KEY_F1 + static_cast<guint>(std::stoi(key.substr(1)) - 1);
+  if (key.size() == 1 && std::isdigit(static_cast<unsigned char>(key[0])))
+    return GDK_KEY_0 + static_cast<guint>(key[0] - '0');
+  if (key.size() >= 2 && key[0] == 'F')
+    return GDK_KEY_F1 + static_cast<guint>(std::stoi(key.substr(1)) - 1);
   static const std::pair<const char*, guint> named[] = {
-      {"Enter", GDK_KEY_Return},     {"Space", GDK_KEY_space},       {"Tab", GDK_KEY_Tab},
-      {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},  {"Escape", GDK_KEY_Escape},
-      {"Insert", GDK_KEY_Insert},    {"Home", GDK_KEY_Home},         {"End", GDK_KEY_End},
-      {"PageUp", GDK_KEY_Page_Up},   {"PageDown", GDK_KEY_Page_Down}, {"Up", GDK_KEY_Up},
-      {"Down", GDK_KEY_Down},        {"Left", GDK_KEY_Left},         {"Right", GDK_KEY_Right},
-      {"Plus", GDK_KEY_plus},        {"Minus", GDK_KEY_minus},       {"Equal", GDK_KEY_equal},
-      {"Comma", GDK_KEY_comma},      {"Period", GDK_KEY_period},     {"Slash", GDK_KEY_slash},
-      {"Backslash", GDK_KEY_backslash}, {"Semicolon", GDK_KEY_semicolon}, {"Quote", GDK_KEY_apostrophe},
-      {"Backquote", GDK_KEY_grave},  {"BracketLeft", GDK_KEY_bracketleft}, {"BracketRight", GDK_KEY_bracketright},
+      {"Enter", GDK_KEY_Return},
+      {"Space", GDK_KEY_space},
+      {"Tab", GDK_KEY_Tab},
+      {"Backspace", GDK_KEY_BackSpace},
+      {"Delete", GDK_KEY_Delete},
+      {"Escape", GDK_KEY_Escape},
+      {"Insert", GDK_KEY_Insert},
+      {"Home", GDK_KEY_Home},
+      {"End", GDK_KEY_End},
+      {"PageUp", GDK_KEY_Page_Up},
+      {"PageDown", GDK_KEY_Page_Down},
+      {"Up", GDK_KEY_Up},
+      {"Down", GDK_KEY_Down},
+      {"Left", GDK_KEY_Left},
+      {"Right", GDK_KEY_Right},
+      {"Plus", GDK_KEY_plus},
+      {"Minus", GDK_KEY_minus},
+      {"Equal", GDK_KEY_equal},
+      {"Comma", GDK_KEY_comma},
+      {"Period", GDK_KEY_period},
+      {"Slash", GDK_KEY_slash},
+      {"Backslash", GDK_KEY_backslash},
+      {"Semicolon", GDK_KEY_semicolon},
+      {"Quote", GDK_KEY_apostrophe},
+      {"Backquote", GDK_KEY_grave},
+      {"BracketLeft", GDK_KEY_bracketleft},
+      {"BracketRight", GDK_KEY_bracketright},
   };
   for (const auto& [name, value] : named) {
     if (key == name) return value;
@@ -102,16 +123,26 @@ std::optional<Accelerator> predefined_accelerator(PredefinedMenuItem item) {
     return Accelerator{.control = true, .shift = shift, .alt = false, .super = false, .key = key};
   };
   switch (item) {
-    case PredefinedMenuItem::copy: return control("C");
-    case PredefinedMenuItem::cut: return control("X");
-    case PredefinedMenuItem::paste: return control("V");
-    case PredefinedMenuItem::select_all: return control("A");
-    case PredefinedMenuItem::undo: return control("Z");
-    case PredefinedMenuItem::redo: return control("Z", true);
-    case PredefinedMenuItem::close_window: return control("W");
-    case PredefinedMenuItem::quit: return control("Q");
-    case PredefinedMenuItem::fullscreen: return Accelerator{.key = "F11"};
-    default: return std::nullopt;
+    case PredefinedMenuItem::copy:
+      return control("C");
+    case PredefinedMenuItem::cut:
+      return control("X");
+    case PredefinedMenuItem::paste:
+      return control("V");
+    case PredefinedMenuItem::select_all:
+      return control("A");
+    case PredefinedMenuItem::undo:
+      return control("Z");
+    case PredefinedMenuItem::redo:
+      return control("Z", true);
+    case PredefinedMenuItem::close_window:
+      return control("W");
+    case PredefinedMenuItem::quit:
+      return control("Q");
+    case PredefinedMenuItem::fullscreen:
+      return Accelerator{.key = "F11"};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -121,17 +152,22 @@ bool belongs_to_another_desktop(PredefinedMenuItem item) {
     case PredefinedMenuItem::hide_others:
     case PredefinedMenuItem::show_all:
     case PredefinedMenuItem::services:
-    case PredefinedMenuItem::bring_all_to_front: return true;
-    default: return false;
+    case PredefinedMenuItem::bring_all_to_front:
+      return true;
+    default:
+      return false;
   }
 }
 
 GdkPixbuf* icon_pixbuf(const IconImage& icon) {
   const auto bytes = icon.bytes();
-  if (icon.width == 0 || icon.height == 0 || bytes.size() != std::size_t{icon.width} * icon.height * 4) return nullptr;
+  if (icon.width == 0 || icon.height == 0 ||
+      bytes.size() != std::size_t{icon.width} * icon.height * 4)
+    return nullptr;
   GBytes* copy = g_bytes_new(bytes.data(), bytes.size());
-  GdkPixbuf* full = gdk_pixbuf_new_from_bytes(copy, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                              static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
+  GdkPixbuf* full =
+      gdk_pixbuf_new_from_bytes(copy, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
   g_bytes_unref(copy);
   // Menus show 16 x 16 icons.
   GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, 16, 16, GDK_INTERP_BILINEAR);
@@ -160,23 +196,39 @@ void show_about(GtkWindow* parent, const AboutMetadata& about) {
   gtk_widget_show(GTK_WIDGET(dialog));
 }
 
-void run_predefined(const MenuContext& context, PredefinedMenuItem item, const std::optional<AboutMetadata>& about) {
+void run_predefined(const MenuContext& context, PredefinedMenuItem item,
+                    const std::optional<AboutMetadata>& about) {
   GtkWindowRecord* record = context.backend->find_window(context.window_label);
   if (record == nullptr || record->window == nullptr) return;
   GtkWindow* window = record->window;
   auto edit = [&](const char* command) {
-    if (record->webview != nullptr) webkit_web_view_execute_editing_command(record->webview, command);
+    if (record->webview != nullptr)
+      webkit_web_view_execute_editing_command(record->webview, command);
   };
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   const GdkWindowState state = gdk != nullptr ? gdk_window_get_state(gdk) : record->state;
   switch (item) {
-    case PredefinedMenuItem::copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
-    case PredefinedMenuItem::cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
-    case PredefinedMenuItem::paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
-    case PredefinedMenuItem::select_all: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
-    case PredefinedMenuItem::undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
-    case PredefinedMenuItem::redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
-    case PredefinedMenuItem::minimize: gtk_window_iconify(window); break;
+    case PredefinedMenuItem::copy:
+      edit(WEBKIT_EDITING_COMMAND_COPY);
+      break;
+    case PredefinedMenuItem::cut:
+      edit(WEBKIT_EDITING_COMMAND_CUT);
+      break;
+    case PredefinedMenuItem::paste:
+      edit(WEBKIT_EDITING_COMMAND_PASTE);
+      break;
+    case PredefinedMenuItem::select_all:
+      edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
+    case PredefinedMenuItem::undo:
+      edit(WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case PredefinedMenuItem::redo:
+      edit(WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case PredefinedMenuItem::minimize:
+      gtk_window_iconify(window);
+      break;
     case PredefinedMenuItem::maximize:
       if ((state & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
         gtk_window_unmaximize(window);
@@ -191,7 +243,9 @@ void run_predefined(const MenuContext& context, PredefinedMenuItem item, const s
         gtk_window_fullscreen(window);
       }
       break;
-    case PredefinedMenuItem::close_window: gtk_window_close(window); break;
+    case PredefinedMenuItem::close_window:
+      gtk_window_close(window);
+      break;
     case PredefinedMenuItem::quit: {
       std::vector<GtkWindow*> all;
       for (const auto& each : context.backend->windows()) {
@@ -200,14 +254,18 @@ void run_predefined(const MenuContext& context, PredefinedMenuItem item, const s
       for (GtkWindow* each : all) gtk_window_close(each);
       break;
     }
-    case PredefinedMenuItem::about: show_about(window, about.value_or(AboutMetadata{})); break;
-    default: break;
+    case PredefinedMenuItem::about:
+      show_about(window, about.value_or(AboutMetadata{}));
+      break;
+    default:
+      break;
   }
 }
 
 // "activate" of an item: its own action or the platform's callback.
 void item_activate_cb(GtkMenuItem* item, gpointer /*data*/) {
-  const auto* action = static_cast<const ItemAction*>(g_object_get_data(G_OBJECT(item), action_key));
+  const auto* action =
+      static_cast<const ItemAction*>(g_object_get_data(G_OBJECT(item), action_key));
   if (action == nullptr) return;
   // The callback may replace the menu this item is in: keep what it needs.
   std::shared_ptr<MenuContext> context = action->context;
@@ -222,7 +280,8 @@ void item_activate_cb(GtkMenuItem* item, gpointer /*data*/) {
 void delete_action(gpointer data) { delete static_cast<ItemAction*>(data); }
 
 void attach_action(GtkWidget* item, ItemAction action) {
-  g_object_set_data_full(G_OBJECT(item), action_key, new ItemAction(std::move(action)), delete_action);
+  g_object_set_data_full(G_OBJECT(item), action_key, new ItemAction(std::move(action)),
+                         delete_action);
   g_signal_connect(item, "activate", G_CALLBACK(item_activate_cb), nullptr);
 }
 
@@ -236,7 +295,9 @@ GtkWidget* labelled_item(GtkWidget* item, const std::string& text, const GdkPixb
   gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
   if (icon != nullptr) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_pixbuf(const_cast<GdkPixbuf*>(icon)), FALSE, FALSE, 0);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): GTK takes no const image
+    gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_pixbuf(const_cast<GdkPixbuf*>(icon)), FALSE,
+                       FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(item), box);
   } else {
@@ -246,7 +307,8 @@ GtkWidget* labelled_item(GtkWidget* item, const std::string& text, const GdkPixb
     const GdkAccelerator keys = gdk_accelerator(*accelerator);
     if (keys.key != 0) {
       if (group != nullptr) {
-        gtk_widget_add_accelerator(item, "activate", group, keys.key, keys.modifiers, GTK_ACCEL_VISIBLE);
+        gtk_widget_add_accelerator(item, "activate", group, keys.key, keys.modifiers,
+                                   GTK_ACCEL_VISIBLE);
       } else {
         gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), keys.key, keys.modifiers);
       }
@@ -259,13 +321,15 @@ void append_items(GtkMenuShell* shell, const std::vector<MenuItemSpec>& items,
                   const std::shared_ptr<MenuContext>& context, GtkAccelGroup* group);
 
 // The widget for one item, or null for an item this desktop does not show.
-GtkWidget* make_item(const MenuItemSpec& spec, const std::shared_ptr<MenuContext>& context, GtkAccelGroup* group) {
+GtkWidget* make_item(const MenuItemSpec& spec, const std::shared_ptr<MenuContext>& context,
+                     GtkAccelGroup* group) {
   GtkWidget* item = nullptr;
   switch (spec.kind) {
     case MenuItemSpec::Kind::predefined: {
       if (spec.predefined == PredefinedMenuItem::separator) return gtk_separator_menu_item_new();
       if (belongs_to_another_desktop(spec.predefined)) return nullptr;
-      item = labelled_item(gtk_menu_item_new(), spec.text, nullptr, predefined_accelerator(spec.predefined), nullptr);
+      item = labelled_item(gtk_menu_item_new(), spec.text, nullptr,
+                           predefined_accelerator(spec.predefined), nullptr);
       attach_action(item, ItemAction{context, spec.id, spec.predefined, spec.about});
       break;
     }
@@ -325,8 +389,10 @@ void popup_deactivate_cb(GtkMenuShell* menu, gpointer /*data*/) {
 // Removes a window's menu bar and the accelerator group its items answer through.
 void remove_menu_bar(GtkWindowRecord& record) {
   if (record.menu_bar == nullptr) return;
-  auto* group = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(record.menu_bar), accel_group_key));
-  if (group != nullptr && record.window != nullptr) gtk_window_remove_accel_group(record.window, group);
+  auto* group =
+      static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(record.menu_bar), accel_group_key));
+  if (group != nullptr && record.window != nullptr)
+    gtk_window_remove_accel_group(record.window, group);
   gtk_widget_destroy(record.menu_bar);
   record.menu_bar = nullptr;
   record.menu_activate = nullptr;
@@ -345,7 +411,8 @@ web::Result<void> GtkBackend::popup_menu(std::string_view window_label, const Me
   if (gdk == nullptr || gtk_widget_get_visible(GTK_WIDGET(record->window)) == FALSE) {
     return web::make_error("window `" + std::string(window_label) + "` is not shown");
   }
-  auto context = std::make_shared<MenuContext>(MenuContext{this, std::string(window_label), std::move(on_activate)});
+  auto context = std::make_shared<MenuContext>(
+      MenuContext{this, std::string(window_label), std::move(on_activate)});
   GtkWidget* popup = gtk_menu_new();
   append_items(GTK_MENU_SHELL(popup), menu.items, context, nullptr);
   gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(record->window), nullptr);
@@ -361,14 +428,17 @@ web::Result<void> GtkBackend::popup_menu(std::string_view window_label, const Me
   } else {
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer != nullptr) gdk_window_get_device_position(gdk, pointer, &place.x, &place.y, nullptr);
+    if (pointer != nullptr)
+      gdk_window_get_device_position(gdk, pointer, &place.x, &place.y, nullptr);
   }
-  gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &place, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &place, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
   return {};
 }
 
-web::Result<void> GtkBackend::set_window_menu(std::string_view window_label, const MenuSpec* menu,
-                                              std::function<void(std::string item_id)> on_activate) {
+web::Result<void> GtkBackend::set_window_menu(
+    std::string_view window_label, const MenuSpec* menu,
+    std::function<void(std::string item_id)> on_activate) {
   GtkWindowRecord* record = find_window(window_label);
   if (record == nullptr || record->window == nullptr) {
     return web::make_error("window `" + std::string(window_label) + "` not found");
@@ -376,7 +446,8 @@ web::Result<void> GtkBackend::set_window_menu(std::string_view window_label, con
   remove_menu_bar(*record);
   if (menu == nullptr) return {};
 
-  auto context = std::make_shared<MenuContext>(MenuContext{this, std::string(window_label), on_activate});
+  auto context =
+      std::make_shared<MenuContext>(MenuContext{this, std::string(window_label), on_activate});
   GtkAccelGroup* group = gtk_accel_group_new();
   gtk_window_add_accel_group(record->window, group);
   GtkWidget* bar = gtk_menu_bar_new();

@@ -76,7 +76,8 @@ gboolean decide_navigation(GtkWindowRecord& record, WebKitPolicyDecision* decisi
   const WebProcessLink* link = record.backend->web_process_link();
   if (web_process::is_http_uri(uri) && link != nullptr && link->attached(record.webview)) {
     // The module asks the guard about the page's own request before it is sent. One the guard
-    // refuses goes ahead to it only if a frame may be making it: going ahead stops the page's loads.
+    // refuses goes ahead to it only if a frame may be making it: going ahead stops the page's
+    // loads.
     if (guard_allows(record, uri)) {
       webkit_policy_decision_use(decision);
     } else {
@@ -121,7 +122,8 @@ gboolean decide_response(GtkWindowRecord& record, WebKitPolicyDecision* decision
   if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE) {
     return FALSE;
   }
-  const char* raw = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  const char* raw =
+      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
   const std::string uri = raw != nullptr ? raw : "";
   // Network addresses were asked about before their request, and are asked about again here; a
   // main-frame document made by the page itself is asked about here only, before it replaces the

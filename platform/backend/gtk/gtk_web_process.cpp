@@ -120,9 +120,9 @@ gboolean WebProcessLink::new_connection_cb(GDBusServer* /*server*/, GDBusConnect
                                            gpointer data) {
   auto& link = *static_cast<WebProcessLink*>(data);
   static const GDBusInterfaceVTable vtable = {method_call_cb, nullptr, nullptr, {}};
-  const guint registration = g_dbus_connection_register_object(
-      connection, web_process::kObjectPath, link.interface_info_->interfaces[0], &vtable, &link,
-      nullptr, nullptr);
+  const guint registration = g_dbus_connection_register_object(connection, web_process::kObjectPath,
+                                                               link.interface_info_->interfaces[0],
+                                                               &vtable, &link, nullptr, nullptr);
   if (registration == 0) return FALSE;
   g_object_ref(connection);
   const gulong closed =

@@ -31,10 +31,9 @@ web::Result<GdkPixbuf*> make_icon_pixbuf(const IconImage& icon) {
                            " bytes of RGBA");
   }
   GBytes* copy = g_bytes_new(bytes.data(), bytes.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(copy, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height),
-                                                static_cast<int>(icon.width) * 4);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(copy, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
   g_bytes_unref(copy);
   return pixbuf;
 }
@@ -85,7 +84,8 @@ void apply_window_flags(GtkWindow* window, const WindowDefinition& definition) {
 
 void apply_webview_settings(WebKitWebView* webview, const WindowDefinition& definition) {
   WebKitSettings* settings = webkit_web_view_get_settings(webview);
-  if (definition.user_agent) webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
+  if (definition.user_agent)
+    webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
   webkit_settings_set_enable_developer_extras(settings, definition.devtools.value_or(false));
   webkit_settings_set_enable_javascript(settings, definition.javascript_disabled ? FALSE : TRUE);
   // No back/forward cache: Back and Forward load the page afresh. The host keeps a view's page
@@ -141,8 +141,9 @@ web::Result<void> GtkBackend::create_window(const WebviewCreateRequest& request)
     // set, so a sign-in survives a restart (and a crash) like the page's other storage; without
     // it the engine keeps them in memory only. Session cookies stay in memory, as in a browser.
     const auto cookie_store = request.data_directory / "cookies.sqlite";
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
-                                                 cookie_store.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager), cookie_store.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
     // Before the first web process starts: the module that tells the window's own navigations from
@@ -177,10 +178,10 @@ web::Result<void> GtkBackend::create_window(const WebviewCreateRequest& request)
     if (icon != nullptr) g_object_unref(icon);
     return std::move(installed).error();
   }
-  record->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,             //
-                                                 "web-context", web_context_,      //
-                                                 "user-content-manager", record->content_manager,
-                                                 nullptr));
+  record->webview =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,         //
+                                   "web-context", web_context_,  //
+                                   "user-content-manager", record->content_manager, nullptr));
   apply_webview_settings(record->webview, definition);
   connect_navigation_signals(*record);
 

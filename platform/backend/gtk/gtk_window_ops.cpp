@@ -15,18 +15,27 @@ namespace vex::app {
 
 namespace {
 
-web::Error no_window(std::string_view label) { return web::make_error("window `" + std::string(label) + "` not found"); }
-web::Error no_webview(std::string_view label) { return web::make_error("webview `" + std::string(label) + "` not found"); }
+web::Error no_window(std::string_view label) {
+  return web::make_error("window `" + std::string(label) + "` not found");
+}
+web::Error no_webview(std::string_view label) {
+  return web::make_error("webview `" + std::string(label) + "` not found");
+}
 
 std::int32_t physical(int logical, int scale) { return static_cast<std::int32_t>(logical) * scale; }
 std::uint32_t physical_length(int logical, int scale) {
-  return static_cast<std::uint32_t>(std::max(logical, 0)) * static_cast<std::uint32_t>(std::max(scale, 1));
+  return static_cast<std::uint32_t>(std::max(logical, 0)) *
+         static_cast<std::uint32_t>(std::max(scale, 1));
 }
 
-int scale_of(const GtkWindowRecord& record) { return gtk_widget_get_scale_factor(GTK_WIDGET(record.window)); }
+int scale_of(const GtkWindowRecord& record) {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(record.window));
+}
 
 // The window's GDK window once it has been realised (null before it is first shown).
-GdkWindow* gdk_window_of(const GtkWindowRecord& record) { return gtk_widget_get_window(GTK_WIDGET(record.window)); }
+GdkWindow* gdk_window_of(const GtkWindowRecord& record) {
+  return gtk_widget_get_window(GTK_WIDGET(record.window));
+}
 
 GdkWindowState state_of(const GtkWindowRecord& record) {
   GdkWindow* gdk = gdk_window_of(record);
@@ -40,11 +49,13 @@ MonitorInfo monitor_info(GdkMonitor* monitor) {
   gdk_monitor_get_geometry(monitor, &geometry);
   gdk_monitor_get_workarea(monitor, &work_area);
   MonitorInfo info;
-  if (const char* model = gdk_monitor_get_model(monitor); model != nullptr && *model != '\0') info.name = model;
+  if (const char* model = gdk_monitor_get_model(monitor); model != nullptr && *model != '\0')
+    info.name = model;
   info.position = {physical(geometry.x, scale), physical(geometry.y, scale)};
   info.size = {physical_length(geometry.width, scale), physical_length(geometry.height, scale)};
   info.work_area_position = {physical(work_area.x, scale), physical(work_area.y, scale)};
-  info.work_area_size = {physical_length(work_area.width, scale), physical_length(work_area.height, scale)};
+  info.work_area_size = {physical_length(work_area.width, scale),
+                         physical_length(work_area.height, scale)};
   info.scale_factor = scale;
   return info;
 }
@@ -56,10 +67,12 @@ bool desktop_prefers_dark() {
   if (settings == nullptr) return false;
   gboolean prefer_dark = FALSE;
   gchar* theme_name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               &theme_name, nullptr);
   std::string name = theme_name != nullptr ? theme_name : "";
   g_free(theme_name);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return prefer_dark != FALSE || name.ends_with("-dark") || name.ends_with(":dark");
 }
 
@@ -141,22 +154,34 @@ web::Result<bool> GtkBackend::window_flag(std::string_view label, WindowFlag fla
   const GdkWindowState state = state_of(*record);
   const WindowDefinition* definition = record->definition;
   switch (flag) {
-    case WindowFlag::fullscreen: return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-    case WindowFlag::minimized: return (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    case WindowFlag::maximized: return (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    case WindowFlag::focused: return gtk_window_is_active(window) != FALSE;
-    case WindowFlag::decorated: return gtk_window_get_decorated(window) != FALSE;
-    case WindowFlag::resizable: return gtk_window_get_resizable(window) != FALSE;
+    case WindowFlag::fullscreen:
+      return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    case WindowFlag::minimized:
+      return (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    case WindowFlag::maximized:
+      return (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    case WindowFlag::focused:
+      return gtk_window_is_active(window) != FALSE;
+    case WindowFlag::decorated:
+      return gtk_window_get_decorated(window) != FALSE;
+    case WindowFlag::resizable:
+      return gtk_window_get_resizable(window) != FALSE;
     // GTK has no notion of these two: the definition says.
-    case WindowFlag::maximizable: return definition == nullptr || definition->maximizable;
-    case WindowFlag::minimizable: return definition == nullptr || definition->minimizable;
-    case WindowFlag::closable: return gtk_window_get_deletable(window) != FALSE;
-    case WindowFlag::visible: return gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE;
-    case WindowFlag::enabled: return gtk_widget_get_sensitive(GTK_WIDGET(window)) != FALSE;
+    case WindowFlag::maximizable:
+      return definition == nullptr || definition->maximizable;
+    case WindowFlag::minimizable:
+      return definition == nullptr || definition->minimizable;
+    case WindowFlag::closable:
+      return gtk_window_get_deletable(window) != FALSE;
+    case WindowFlag::visible:
+      return gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE;
+    case WindowFlag::enabled:
+      return gtk_widget_get_sensitive(GTK_WIDGET(window)) != FALSE;
     // GTK can ask to keep a window above but not read it back: the window manager's state when
     // it reports one, else what the window was created with.
     case WindowFlag::always_on_top:
-      return (state & GDK_WINDOW_STATE_ABOVE) != 0 || (definition != nullptr && definition->always_on_top);
+      return (state & GDK_WINDOW_STATE_ABOVE) != 0 ||
+             (definition != nullptr && definition->always_on_top);
   }
   return web::make_error("unknown window flag");
 }
@@ -197,7 +222,8 @@ std::optional<MonitorInfo> GtkBackend::primary_monitor() {
   if (display == nullptr) return std::nullopt;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   // A screen whose outputs name no primary one (a virtual frame buffer, for one): the first.
-  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
   if (monitor == nullptr) return std::nullopt;
   return monitor_info(monitor);
 }
@@ -208,7 +234,8 @@ std::vector<MonitorInfo> GtkBackend::available_monitors() {
   if (display == nullptr) return monitors;
   const int count = gdk_display_get_n_monitors(display);
   for (int i = 0; i < count; ++i) {
-    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) monitors.push_back(monitor_info(monitor));
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i))
+      monitors.push_back(monitor_info(monitor));
   }
   return monitors;
 }
@@ -218,7 +245,8 @@ std::optional<MonitorInfo> GtkBackend::monitor_from_point(double x, double y) {
   for (const MonitorInfo& monitor : available_monitors()) {
     const double left = monitor.position.x;
     const double top = monitor.position.y;
-    if (x >= left && y >= top && x < left + monitor.size.width && y < top + monitor.size.height) return monitor;
+    if (x >= left && y >= top && x < left + monitor.size.width && y < top + monitor.size.height)
+      return monitor;
   }
   return std::nullopt;
 }
@@ -275,11 +303,13 @@ web::Result<void> GtkBackend::window_toggle_maximize(std::string_view label) {
 
 web::Result<PhysicalPosition> GtkBackend::webview_position(std::string_view label) {
   const GtkWindowRecord* record = find_webview(label);
-  if (record == nullptr || record->window == nullptr || record->webview == nullptr) return no_webview(label);
+  if (record == nullptr || record->window == nullptr || record->webview == nullptr)
+    return no_webview(label);
   int x = 0;
   int y = 0;
   // Inside the window's client area; (0, 0) until the web view has been laid out.
-  if (gtk_widget_translate_coordinates(GTK_WIDGET(record->webview), GTK_WIDGET(record->window), 0, 0, &x, &y) == FALSE) {
+  if (gtk_widget_translate_coordinates(GTK_WIDGET(record->webview), GTK_WIDGET(record->window), 0,
+                                       0, &x, &y) == FALSE) {
     x = 0;
     y = 0;
   }
@@ -289,10 +319,12 @@ web::Result<PhysicalPosition> GtkBackend::webview_position(std::string_view labe
 
 web::Result<PhysicalSize> GtkBackend::webview_size(std::string_view label) {
   const GtkWindowRecord* record = find_webview(label);
-  if (record == nullptr || record->window == nullptr || record->webview == nullptr) return no_webview(label);
+  if (record == nullptr || record->window == nullptr || record->webview == nullptr)
+    return no_webview(label);
   const int scale = scale_of(*record);
-  return PhysicalSize{physical_length(gtk_widget_get_allocated_width(GTK_WIDGET(record->webview)), scale),
-                      physical_length(gtk_widget_get_allocated_height(GTK_WIDGET(record->webview)), scale)};
+  return PhysicalSize{
+      physical_length(gtk_widget_get_allocated_width(GTK_WIDGET(record->webview)), scale),
+      physical_length(gtk_widget_get_allocated_height(GTK_WIDGET(record->webview)), scale)};
 }
 
 }  // namespace vex::app

@@ -72,13 +72,16 @@ web::Result<void> HeadlessBackend::create_window(const WebviewCreateRequest& req
   window.icon = request.icon;
   window.init_scripts = request.init_scripts;
   window.data_directory = request.data_directory;
-  window.inner_size = {static_cast<std::uint32_t>(definition.width), static_cast<std::uint32_t>(definition.height)};
+  window.inner_size = {static_cast<std::uint32_t>(definition.width),
+                       static_cast<std::uint32_t>(definition.height)};
   window.outer_size = window.inner_size;
   if (definition.x && definition.y) {
-    window.position = {static_cast<std::int32_t>(*definition.x), static_cast<std::int32_t>(*definition.y)};
+    window.position = {static_cast<std::int32_t>(*definition.x),
+                       static_cast<std::int32_t>(*definition.y)};
   } else if (definition.center) {
-    window.position = {static_cast<std::int32_t>((screen_size.width - window.outer_size.width) / 2),
-                       static_cast<std::int32_t>((screen_size.height - window.outer_size.height) / 2)};
+    window.position = {
+        static_cast<std::int32_t>((screen_size.width - window.outer_size.width) / 2),
+        static_cast<std::int32_t>((screen_size.height - window.outer_size.height) / 2)};
   }
   window.maximized = definition.maximized;
   window.visible = definition.visible;
@@ -113,13 +116,14 @@ web::Result<Json> HeadlessBackend::call(std::string_view webview_label, std::str
     std::optional<web::Result<std::string>> answer;
   };
   auto slot = std::make_shared<Slot>();
-  host_->on_bridge_message(webview_label, address, message, [this, slot](web::Result<std::string> answer) {
-    {
-      std::lock_guard guard(slot->lock);
-      slot->answer.emplace(std::move(answer));
-    }
-    wake_.notify_all();
-  });
+  host_->on_bridge_message(webview_label, address, message,
+                           [this, slot](web::Result<std::string> answer) {
+                             {
+                               std::lock_guard guard(slot->lock);
+                               slot->answer.emplace(std::move(answer));
+                             }
+                             wake_.notify_all();
+                           });
   for (;;) {
     {
       std::lock_guard guard(slot->lock);
@@ -127,7 +131,8 @@ web::Result<Json> HeadlessBackend::call(std::string_view webview_label, std::str
         if (!*slot->answer) return std::move(*slot->answer).error();
         // The page parses the text it gets; so do the tests.
         Json value = Json::parse(**slot->answer, nullptr, /*allow_exceptions=*/false);
-        if (value.is_discarded()) return web::make_error("the answer is not JSON text: " + **slot->answer);
+        if (value.is_discarded())
+          return web::make_error("the answer is not JSON text: " + **slot->answer);
         return value;
       }
     }
@@ -137,7 +142,8 @@ web::Result<Json> HeadlessBackend::call(std::string_view webview_label, std::str
   }
 }
 
-web::Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view command, const Json& args,
+web::Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view command,
+                                          const Json& args,
                                           std::optional<std::string_view> page_url) {
   Json message = {{"cmd", command}, {"args", args}};
   return call(webview_label, message.dump(), page_url);

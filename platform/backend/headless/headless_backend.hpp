@@ -51,7 +51,8 @@ class HeadlessBackend final : public Backend {
   // `page_url` when given) and waits, running main-thread tasks, for the answer.
   web::Result<Json> call(std::string_view webview_label, std::string_view message,
                          std::optional<std::string_view> page_url = std::nullopt);
-  web::Result<Json> invoke(std::string_view webview_label, std::string_view command, const Json& args = Json::object(),
+  web::Result<Json> invoke(std::string_view webview_label, std::string_view command,
+                           const Json& args = Json::object(),
                            std::optional<std::string_view> page_url = std::nullopt);
   // Runs the main-thread tasks posted so far; true if it ran any.
   bool run_pending();

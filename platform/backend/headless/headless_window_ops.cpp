@@ -65,18 +65,30 @@ web::Result<bool> HeadlessBackend::window_flag(std::string_view label, WindowFla
   const HeadlessWindow& window = **found;
   const WindowDefinition& definition = window.definition;
   switch (flag) {
-    case WindowFlag::fullscreen: return definition.fullscreen;
-    case WindowFlag::minimized: return window.minimized;
-    case WindowFlag::maximized: return window.maximized;
-    case WindowFlag::focused: return window.focused && !window.minimized;
-    case WindowFlag::decorated: return definition.decorations;
-    case WindowFlag::resizable: return definition.resizable;
-    case WindowFlag::maximizable: return definition.maximizable;
-    case WindowFlag::minimizable: return definition.minimizable;
-    case WindowFlag::closable: return definition.closable;
-    case WindowFlag::visible: return window.visible;
-    case WindowFlag::enabled: return true;
-    case WindowFlag::always_on_top: return definition.always_on_top;
+    case WindowFlag::fullscreen:
+      return definition.fullscreen;
+    case WindowFlag::minimized:
+      return window.minimized;
+    case WindowFlag::maximized:
+      return window.maximized;
+    case WindowFlag::focused:
+      return window.focused && !window.minimized;
+    case WindowFlag::decorated:
+      return definition.decorations;
+    case WindowFlag::resizable:
+      return definition.resizable;
+    case WindowFlag::maximizable:
+      return definition.maximizable;
+    case WindowFlag::minimizable:
+      return definition.minimizable;
+    case WindowFlag::closable:
+      return definition.closable;
+    case WindowFlag::visible:
+      return window.visible;
+    case WindowFlag::enabled:
+      return true;
+    case WindowFlag::always_on_top:
+      return definition.always_on_top;
   }
   return web::make_error("unknown window flag");
 }
@@ -93,7 +105,8 @@ web::Result<WindowTheme> HeadlessBackend::window_theme(std::string_view label) {
   return (*window)->definition.theme.value_or(WindowTheme::light);
 }
 
-web::Result<std::optional<MonitorInfo>> HeadlessBackend::window_current_monitor(std::string_view label) {
+web::Result<std::optional<MonitorInfo>> HeadlessBackend::window_current_monitor(
+    std::string_view label) {
   auto window = find(label);
   if (!window) return std::move(window).error();
   return std::optional<MonitorInfo>(the_monitor());
@@ -145,11 +158,13 @@ web::Result<PhysicalPosition> HeadlessBackend::webview_position(std::string_view
   return PhysicalPosition{0, 0};
 }
 
-web::Result<PhysicalSize> HeadlessBackend::webview_size(std::string_view label) { return window_inner_size(label); }
+web::Result<PhysicalSize> HeadlessBackend::webview_size(std::string_view label) {
+  return window_inner_size(label);
+}
 
-web::Result<void> HeadlessBackend::popup_menu(std::string_view window_label, const MenuSpec& menu,
-                                              std::optional<PhysicalPosition> at,
-                                              std::function<void(std::string item_id)> on_activate) {
+web::Result<void> HeadlessBackend::popup_menu(
+    std::string_view window_label, const MenuSpec& menu, std::optional<PhysicalPosition> at,
+    std::function<void(std::string item_id)> on_activate) {
   if (auto window = find(window_label); !window) return std::move(window).error();
   last_popup = std::make_shared<const MenuSpec>(menu);
   last_popup_activate = std::move(on_activate);
@@ -158,8 +173,9 @@ web::Result<void> HeadlessBackend::popup_menu(std::string_view window_label, con
   return {};
 }
 
-web::Result<void> HeadlessBackend::set_window_menu(std::string_view window_label, const MenuSpec* menu,
-                                                   std::function<void(std::string item_id)> on_activate) {
+web::Result<void> HeadlessBackend::set_window_menu(
+    std::string_view window_label, const MenuSpec* menu,
+    std::function<void(std::string item_id)> on_activate) {
   auto window = find(window_label);
   if (!window) return std::move(window).error();
   (*window)->menu = menu == nullptr ? nullptr : std::make_shared<const MenuSpec>(*menu);

@@ -18,12 +18,12 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) noexce
 
 // Destinations of a nested document.
 constexpr std::array<std::string_view, 5> kFrameDestinations = {"iframe", "frame", "object",
-                                                                 "embed", "fencedframe"};
+                                                                "embed", "fencedframe"};
 
 // Destinations of requests that never make a document. Every other value, "document" included, is
 // treated as the page's own navigation.
 constexpr std::array<std::string_view, 18> kSubresourceDestinations = {
-    "audio", "audioworklet", "empty",   "font",          "image",        "json",
+    "audio",    "audioworklet", "empty",  "font",        "image",         "json",
     "manifest", "paintworklet", "report", "script",      "serviceworker", "sharedworker",
     "style",    "track",        "video",  "webidentity", "worker",        "xslt"};
 

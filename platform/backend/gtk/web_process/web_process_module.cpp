@@ -61,7 +61,7 @@ constexpr const char* kHasFramesScript = R"js((function () {
 bool page_has_frames(ModuleState& state, guint64 page_id) {
   WebKitWebPage* page = webkit_web_extension_get_page(state.extension, page_id);
   if (page == nullptr) return true;
-  // Marked deprecated, with nothing in this interface to take its place.
+    // Marked deprecated, with nothing in this interface to take its place.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   WebKitFrame* frame = webkit_web_page_get_main_frame(page);
