@@ -610,11 +610,13 @@ class Context:
         self.cleanups.append(app.cleanup)
         return app
 
-    def proxy_env(self) -> dict:
-        """Sends the program's http traffic for other hosts through the page server."""
+    def proxy_env(self, localhost_names: bool = False) -> dict:
+        """Sends the program's http traffic for other hosts through the page server; with
+        `localhost_names`, that for names under .localhost too (a virtual host such as
+        embed.localhost, which must not go to a name lookup)."""
         proxy = f"http://127.0.0.1:{self.port}"
-        return {"http_proxy": proxy, "HTTP_PROXY": proxy,
-                "no_proxy": "127.0.0.1,localhost", "NO_PROXY": "127.0.0.1,localhost"}
+        direct = "127.0.0.1" if localhost_names else "127.0.0.1,localhost"
+        return {"http_proxy": proxy, "HTTP_PROXY": proxy, "no_proxy": direct, "NO_PROXY": direct}
 
     def screenshot(self, name: str) -> Path:
         return screenshot(self.display, self.artifacts / f"{name}.png")

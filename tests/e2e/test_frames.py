@@ -31,9 +31,7 @@ def redirect_to_embed_host(handler) -> None:
 def test_frames(ctx: harness.Context) -> None:
     server = ctx.server("frames", virtual_hosts={EMBED: "frames/embed"},
                         routes={(None, "/app/redirect-embed"): redirect_to_embed_host})
-    env = ctx.proxy_env()
-    # embed.localhost must go through the proxy, not to a name lookup.
-    env["no_proxy"] = env["NO_PROXY"] = "127.0.0.1"
+    env = ctx.proxy_env(localhost_names=True)
     app = ctx.app(extra_env=env)
 
     ready = server.wait_report("ready")

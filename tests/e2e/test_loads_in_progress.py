@@ -36,9 +36,7 @@ def answer_slowly(handler) -> None:
 def test_loads_in_progress(ctx: harness.Context) -> None:
     server = ctx.server("loads-in-progress", virtual_hosts={EMBED: "frames/embed"},
                         routes={(None, "/app/slow"): answer_slowly})
-    env = ctx.proxy_env()
-    # embed.localhost must go through the proxy, not to a name lookup.
-    env["no_proxy"] = env["NO_PROXY"] = "127.0.0.1"
+    env = ctx.proxy_env(localhost_names=True)
     app = ctx.app(extra_env=env)
 
     ready = server.wait_report("ready")
