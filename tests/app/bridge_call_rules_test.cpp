@@ -14,9 +14,12 @@
 #include "platform/app/command_authority.hpp"
 #include "platform/app/plugins/channel.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
+#include "tests/app/commands_test_app.hpp"
 
 namespace vex::app {
 namespace {
+
+using commands_testing::CommandsApp;
 
 constexpr const char* front_end = "http://127.0.0.1:47998/app/";
 constexpr const char* product_name = "Rules Test";
@@ -53,45 +56,13 @@ CommandAuthority rules_authority() {
   return build_command_authority(PermissionCatalogue{}, std::move(tables));
 }
 
-class RulesApp {
- public:
-  RulesApp() {
-    ApplicationContext context;
-    context.configuration.identifier = "com.vexlora.rules-tests";
-    context.configuration.display_name = product_name;
-    context.configuration.version = "1.2.3";
-    WindowDefinition main;
-    main.title = "Rules";
-    context.configuration.app_section.windows.push_back(std::move(main));
-    auto url = web::parse_url(front_end);
-    EXPECT_TRUE(url.has_value());
-    context.configuration.build_section.front_end_location = RemoteUrl{*url};
-    context.command_authority = rules_authority();
-    auto backend = std::make_unique<HeadlessBackend>();
-    backend_ = backend.get();
-    auto built = build_app(new_app_builder(), std::move(context), std::move(backend));
-    if (!built) {
-      ADD_FAILURE() << built.error().description;
-      return;
-    }
-    app_ = std::make_unique<App>(std::move(*built));
-    auto ready = run_setup_on_ready(*app_);
-    EXPECT_TRUE(ready.has_value()) << (ready ? "" : ready.error().description);
-  }
-  ~RulesApp() {
-    if (app_) shutdown_app(*app_);
-  }
-  RulesApp(const RulesApp&) = delete;
-  RulesApp& operator=(const RulesApp&) = delete;
-
-  [[nodiscard]] bool built() const { return app_ != nullptr; }
-  App& app() { return *app_; }
-  HeadlessBackend& backend() { return *backend_; }
-
- private:
-  HeadlessBackend* backend_ = nullptr;
-  std::unique_ptr<App> app_;
-};
+// The commands tests' application, under the allow-list above.
+CommandsApp rules_app() {
+  return CommandsApp(rules_authority(), [](WindowDefinition&, ShellConfiguration& configuration) {
+    configuration.display_name = product_name;
+    configuration.version = "1.2.3";
+  });
+}
 
 // One call: from the document at `page`, the command `command`; args {} unless `channel` asks for
 // data queued under a fresh channel id. The answer is the value's JSON text, or "error: " + text.
@@ -148,7 +119,7 @@ class BridgeCallRules : public ::testing::TestWithParam<CallRule> {};
 
 TEST_P(BridgeCallRules, ClassedByTheSendersAddressThenCheckedThenRouted) {
   const CallRule& rule = GetParam();
-  RulesApp rules;
+  CommandsApp rules = rules_app();
   ASSERT_TRUE(rules.built());
   Json args = Json::object();
   if (rule.channel) args["id"] = queue_channel_data(rules.app(), Json{{"queued", true}});

@@ -97,8 +97,14 @@ using testing_support::authority_granting;
 
 class CommandsApp {
  public:
+  using Shape = std::function<void(WindowDefinition&, ShellConfiguration&)>;
+
   // `shape` may change the window definition and the configuration before the application starts.
-  explicit CommandsApp(std::function<void(WindowDefinition&, ShellConfiguration&)> shape = {}) {
+  explicit CommandsApp(Shape shape = {})
+      : CommandsApp(authority_granting(granted_keys()), std::move(shape)) {}
+
+  // The same application with `authority` in place of the grants of granted_keys().
+  CommandsApp(CommandAuthority authority, Shape shape) {
     ApplicationContext context;
     context.configuration.identifier = "com.vexlora.commands-tests";
     context.configuration.display_name = "Commands Test";
@@ -113,7 +119,7 @@ class CommandsApp {
     auto url = web::parse_url(front_end);
     EXPECT_TRUE(url.has_value());
     context.configuration.build_section.front_end_location = RemoteUrl{*url};
-    context.command_authority = authority_granting(granted_keys());
+    context.command_authority = std::move(authority);
 
     auto backend = std::make_unique<HeadlessBackend>();
     backend_ = backend.get();
